@@ -1,0 +1,48 @@
+#pragma once
+// IPv4 UDP sockets for discovery and the media stand-in. Every function may be
+// called on any thread; a socket is used by one receiving thread at a time.
+// Addresses are IPv4 in host byte order (a.b.c.d has a in bits 24-31).
+// Errors are Windows Sockets codes (platform/socket_errors.h).
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+using SocketHandle = std::intptr_t;
+constexpr SocketHandle kInvalidSocket = -1;
+
+// socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP); kInvalidSocket on failure.
+SocketHandle udpOpen();
+
+// Binds to the wildcard address and port. 0, or the error code
+// (kWsaEAddrInUse when another socket holds the port).
+int udpBind(SocketHandle socket, std::uint16_t port);
+
+// The local port the socket is bound to, 0 when unknown.
+std::uint16_t udpLocalPort(SocketHandle socket);
+
+// SO_BROADCAST on or off. 0, or the error code.
+int udpSetBroadcast(SocketHandle socket, bool on);
+
+// Stops ICMP port-unreachable reports from failing later receives with a
+// connection reset (Windows' SIO_UDP_CONNRESET). POSIX sockets never report
+// them on an unconnected socket: nothing to switch, 0.
+int udpDisableConnReset(SocketHandle socket);
+
+// Sends one datagram. 0 when all bytes went, else the error code.
+int udpSendTo(SocketHandle socket, std::uint32_t ip, std::uint16_t port, const void* data, std::size_t length);
+
+// Receives one datagram into buffer. Returns the byte count, or -1 with
+// *error set: kWsaEMsgSize when the datagram was longer than capacity (its
+// first capacity bytes are in buffer and the rest is lost), kWsaEConnReset,
+// or whatever ended the receive (a shut-down or closed socket gives an error
+// other than those two). fromIp may be null.
+int udpReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* fromIp, int* error);
+
+// shutdown(SD_BOTH): a receive blocked on the socket returns with an error.
+int socketShutdownBoth(SocketHandle socket);
+
+// Closes the socket. 0, or the error code.
+int socketClose(SocketHandle socket);
+
+}  // namespace platform

@@ -1,0 +1,9 @@
+#include "IEvent.h"
+
+namespace halv {
+
+void IEvent::release() { delete this; }
+
+IEvent::~IEvent() = default;
+
+}  // namespace halv

@@ -1,0 +1,42 @@
+#include "ReactorThread.h"
+
+#include "ReactorThreadImp.h"
+#include "ResultCodes.h"
+
+#include <ace/OS_NS_Thread.h>
+
+namespace halv {
+
+ReactorThread::ReactorThread() : impl(new ReactorThreadImp) {}
+
+ReactorThread::ReactorThread(ReactorThreadImp* impl) : impl(impl) {}
+
+ReactorThread::~ReactorThread() {
+  delete impl;
+  impl = nullptr;
+}
+
+int ReactorThread::start(bool wait) { return impl ? impl->start(wait) : ERR_NULL; }
+
+int ReactorThread::stop() { return impl ? impl->stop() : ERR_NULL; }
+
+long ReactorThread::scheduleTimer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay,
+                                  bool repeat) {
+  return impl ? impl->scheduleTimer(handler, act, delay, repeat) : ERR_NULL;
+}
+
+int ReactorThread::cancelTimer(long timerId) { return impl ? impl->cancelTimer(timerId) : ERR_NULL; }
+
+int ReactorThread::runEventLoop() { return impl ? impl->runEventLoop() : ERR_NULL; }
+
+int ReactorThread::postEvent(IEvent* event) { return impl ? impl->postEvent(event) : ERR_NULL; }
+
+ACE_Reactor* ReactorThread::reactor() const { return impl ? impl->reactor : nullptr; }
+
+bool ReactorThread::isCurrentThread() const {
+  if (!impl) return false;
+  ACE_thread_t id = impl->threadId.load();
+  return id != 0 && ACE_OS::thr_equal(ACE_Thread::self(), id);
+}
+
+}  // namespace halv

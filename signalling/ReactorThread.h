@@ -1,0 +1,43 @@
+#pragma once
+// The handle of the I/O thread that the rest of the library holds. Every
+// operation forwards to the implementation; without one, each gives ERR_NULL.
+#include "IEvent.h"
+
+#include <ace/Event_Handler.h>
+#include <ace/Reactor.h>
+#include <ace/Time_Value.h>
+
+namespace halv {
+
+class ReactorThreadImp;
+
+class ReactorThread {
+ public:
+  ReactorThread();  // creates the implementation
+  // Takes ownership of impl; null gives a thread without implementation.
+  explicit ReactorThread(ReactorThreadImp* impl);
+  virtual ~ReactorThread();
+
+  ReactorThread(const ReactorThread&) = delete;
+  ReactorThread& operator=(const ReactorThread&) = delete;
+
+  virtual int start(bool wait);
+  virtual int stop();
+  virtual long scheduleTimer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay, bool repeat);
+  virtual int cancelTimer(long timerId);
+  virtual int runEventLoop();
+  // Any thread. 0 when queued (ownership passes); otherwise the caller keeps the event.
+  virtual int postEvent(IEvent* event);
+
+  // The thread's reactor, null without an implementation. Any thread.
+  ACE_Reactor* reactor() const;
+  // True on the I/O thread itself. Any thread; takes no lock.
+  bool isCurrentThread() const;
+  // The implementation, for diagnostics; may be null.
+  ReactorThreadImp* implementation() const { return impl; }
+
+ protected:
+  ReactorThreadImp* impl;  // owned
+};
+
+}  // namespace halv

@@ -1,0 +1,234 @@
+#include "ReactorThreadImp.h"
+
+#include "ResultCodes.h"
+#include "Trace.h"
+
+#include "platform/clock.h"
+
+#include <ace/Init_ACE.h>
+#include <ace/Guard_T.h>
+#include <ace/Log_Msg.h>
+#include <ace/OS_NS_Thread.h>
+#include <ace/Select_Reactor.h>
+#include <ace/Timer_Queue.h>
+
+#define RT_TRACE(level, op, format, ...) \
+  HALV_TRACE(level, "..\\..\\..\\ReactorThreadImp", "halv::ReactorThreadImp::" op, format, ##__VA_ARGS__)
+
+namespace halv {
+
+namespace {
+
+// The reactor's clock: time since an arbitrary fixed point, which wall-clock
+// changes do not move and which does not wrap.
+ACE_Time_Value tickCountTime() {
+  std::uint64_t ms = platform::tickCountMs();
+  return ACE_Time_Value(static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000));
+}
+
+const ACE_Time_Value kSlice(0, 20000);
+
+}  // namespace
+
+ReactorThreadImp::QueueEventHandle::QueueEventHandle(ReactorThreadImp* owner)
+    : ACE_Event_Handler(nullptr, 0), owner(owner) {}
+
+ReactorThreadImp::QueueEventHandle::~QueueEventHandle() = default;
+
+int ReactorThreadImp::QueueEventHandle::handle_input(ACE_HANDLE) {
+  std::list<IEvent*> events;
+  owner->takeEvents(events);
+  processEvents(events);
+  return 0;
+}
+
+ReactorThreadImp::ReactorThreadImp()
+    : name("halv.iothread"),
+      threadId(0),
+      stoppedEvent(0, 0),
+      threadHandle(),
+      reactor(nullptr),
+      startedEvent(0, 0),
+      queueHandler(nullptr),
+      running(false) {
+  auto* selectReactor = new ACE_Select_Reactor;
+  selectReactor->max_notify_iterations(128);
+  reactor = new ACE_Reactor(selectReactor, true /* deletes the implementation */);
+  if (ACE_Timer_Queue* timers = selectReactor->timer_queue()) timers->gettimeofday(&tickCountTime);
+  queueHandler = new QueueEventHandle(this);
+  stoppedEvent.reset();
+  startedEvent.reset();
+}
+
+ReactorThreadImp::~ReactorThreadImp() {
+  stop();
+  ACE_thread_t tid = threadId.load();
+  bool onOwnThread = tid != 0 && ACE_OS::thr_equal(ACE_Thread::self(), tid);
+  if (tid != 0 && !onOwnThread) {
+    stoppedEvent.wait();
+    ACE_Thread::join(threadHandle);
+  }
+  std::list<IEvent*> left;
+  takeEvents(left);
+  for (IEvent* event : left) {
+    try {
+      event->release();
+    } catch (...) {
+    }
+  }
+  if (onOwnThread) {
+    // The loop that called us still runs on the reactor and the handler:
+    // they are left to the process.
+    return;
+  }
+  reactor->close();
+  delete reactor;
+  reactor = nullptr;
+  delete queueHandler;
+  queueHandler = nullptr;
+}
+
+int ReactorThreadImp::start(bool wait) {
+  stoppedEvent.reset();
+  ACE_thread_t tid = 0;
+  ACE_hthread_t handle{};
+  const char* threadName = name.c_str();
+  // No creation flags and normal priority (ACE's default maps to the OS's
+  // normal priority; an explicit 0 would ask for explicit scheduling on POSIX).
+  if (ACE_Thread::spawn(&ReactorThreadImp::threadProc, this, 0, &tid, &handle, ACE_DEFAULT_THREAD_PRIORITY, nullptr, 0,
+                        nullptr, &threadName) == -1) {
+    threadId.store(0);
+    return ERR_FAILED;
+  }
+  threadId.store(tid);
+  threadHandle = handle;
+  if (!wait) return 0;
+  bool isRunning;
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(stateLock);
+    isRunning = running;
+  }
+  if (!isRunning) startedEvent.wait();
+  return 0;
+}
+
+int ReactorThreadImp::stop() {
+  bool wasRunning;
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(stateLock);
+    wasRunning = running;
+  }
+  if (reactor) reactor->end_reactor_event_loop();
+  if (wasRunning) RT_TRACE(4, "stop", "Thread '%s', id(%d) stop success.\n ", name.c_str(), traceInt(threadId.load()));
+  return 0;
+}
+
+long ReactorThreadImp::scheduleTimer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay,
+                                     bool repeat) {
+  if (!reactor) return ERR_NULL;
+  return reactor->schedule_timer(handler, act, delay, repeat ? delay : ACE_Time_Value::zero);
+}
+
+int ReactorThreadImp::cancelTimer(long timerId) {
+  if (!reactor) return ERR_NULL;
+  return reactor->cancel_timer(timerId, nullptr, 1 /* no handle_close */);
+}
+
+int ReactorThreadImp::runEventLoop() {
+  if (!reactor) return ERR_NULL;
+  if (threadId.load() == 0) return ERR_NOT_STARTED;
+  RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) start run event loop.", name.c_str(), traceInt(threadId.load()));
+  while (!reactor->reactor_event_loop_done()) {
+    ACE_Time_Value slice = kSlice;
+    reactor->run_reactor_event_loop(slice);
+    std::list<IEvent*> events;
+    takeEvents(events);
+    processEvents(events);
+  }
+  RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) exit.", name.c_str(), traceInt(threadId.load()));
+  return 0;
+}
+
+int ReactorThreadImp::postEvent(IEvent* event) {
+  if (threadId.load() == 0 || !reactor) return ERR_NOT_STARTED;
+  bool wasEmpty;
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
+    wasEmpty = eventQueue.empty();
+    eventQueue.push_back(event);
+  }
+  // A queue that was not empty already has a notification pending, or is
+  // taken after the current slice: one notification serves a whole burst.
+  if (wasEmpty) {
+    notifications.fetch_add(1, std::memory_order_relaxed);
+    reactor->notify(queueHandler, ACE_Event_Handler::READ_MASK, nullptr);
+  }
+  return 0;
+}
+
+void ReactorThreadImp::onThreadStart() {
+  reactor->owner(ACE_Thread::self());
+  ACE_LOG_MSG->open("AceTP Test", ACE_Log_Msg::STDERR);
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(stateLock);
+    running = true;
+  }
+  startedEvent.signal();
+  RT_TRACE(5, "onThreadStart", "Thread %d started.", traceInt(threadId.load()));
+}
+
+void ReactorThreadImp::onThreadStop() {
+  RT_TRACE(5, "onThreadStop", "Thread %d stopped.", traceInt(threadId.load()));
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(stateLock);
+    running = false;
+  }
+  stoppedEvent.signal();
+}
+
+void ReactorThreadImp::onThreadAttached() {
+  ACE::init();
+  reactor->owner(threadId.load());
+  ACE_LOG_MSG->open("AceTP Test", ACE_Log_Msg::STDERR);
+  {
+    ACE_Guard<ACE_Thread_Mutex> guard(stateLock);
+    running = true;
+  }
+  RT_TRACE(5, "onThreadAttached", "Thread %d attached.", traceInt(threadId.load()));
+}
+
+void ReactorThreadImp::onThreadDeattached() {
+  RT_TRACE(5, "onThreadDeattached", "Thread %d deattached.", traceInt(threadId.load()));
+  ACE_Guard<ACE_Thread_Mutex> guard(stateLock);
+  running = false;
+}
+
+ACE_THR_FUNC_RETURN ReactorThreadImp::threadProc(void* arg) {
+  auto* self = static_cast<ReactorThreadImp*>(arg);
+  // The spawning thread stores the id only once the spawn has returned.
+  self->threadId.store(ACE_Thread::self());
+  self->onThreadStart();
+  int result = self->runEventLoop();
+  self->onThreadStop();
+  // An integer on Windows, a pointer elsewhere.
+  return (ACE_THR_FUNC_RETURN)(std::intptr_t)result;
+}
+
+void ReactorThreadImp::processEvents(std::list<IEvent*>& events) {
+  for (IEvent* event : events) {
+    try {
+      event->run();
+      event->release();
+    } catch (...) {
+      RT_TRACE(2, "processEvents", "Run event %@ error.", static_cast<void*>(event));
+    }
+  }
+  events.clear();
+}
+
+void ReactorThreadImp::takeEvents(std::list<IEvent*>& events) {
+  ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
+  events.swap(eventQueue);
+}
+
+}  // namespace halv

@@ -1,0 +1,89 @@
+#pragma once
+// The I/O thread itself: an ACE select reactor run in 20 ms slices by one
+// spawned thread, with a queue of events posted from any thread.
+#include "IEvent.h"
+
+#include <ace/Event.h>
+#include <ace/Event_Handler.h>
+#include <ace/Reactor.h>
+#include <ace/Thread.h>
+#include <ace/Thread_Mutex.h>
+#include <ace/Time_Value.h>
+
+#include <atomic>
+#include <list>
+#include <string>
+
+namespace halv {
+
+class ReactorThreadImp final {
+ public:
+  // Receives the reactor notifications that postEvent sends and drains the
+  // queue. Never registered for a handle.
+  class QueueEventHandle : public ACE_Event_Handler {
+   public:
+    explicit QueueEventHandle(ReactorThreadImp* owner);
+    ~QueueEventHandle() override;
+    int handle_input(ACE_HANDLE handle) override;  // I/O thread
+
+   private:
+    ReactorThreadImp* owner;  // not owned
+  };
+
+  ReactorThreadImp();
+  // Stops the loop and, unless called on the I/O thread itself, waits for the
+  // thread to end. Events still queued are released without running.
+  ~ReactorThreadImp();
+
+  ReactorThreadImp(const ReactorThreadImp&) = delete;
+  ReactorThreadImp& operator=(const ReactorThreadImp&) = delete;
+
+  // Any thread, once. 0, or -1 when the thread cannot be spawned. With wait,
+  // returns only once the thread runs.
+  virtual int start(bool wait);
+  // Any thread. Ends the loop, at the latest when the current slice ends.
+  virtual int stop();
+  // I/O thread. The reactor's timer id, -1 on failure, -2 without a reactor.
+  virtual long scheduleTimer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay, bool repeat);
+  // I/O thread. 1 when a timer was cancelled, 0 when none was found.
+  virtual int cancelTimer(long timerId);
+  // The thread's body; returns 0 once the loop has ended.
+  virtual int runEventLoop();
+  // Any thread. 0 when queued (the queue owns the event from then on); -3
+  // before the thread was spawned, leaving the event with the caller.
+  virtual int postEvent(IEvent* event);
+  virtual void onThreadStart();
+  virtual void onThreadStop();
+  virtual void onThreadAttached();
+  virtual void onThreadDeattached();
+
+  static ACE_THR_FUNC_RETURN threadProc(void* self);
+  // Runs and releases each event in order; an exception from run or release
+  // is logged and the batch goes on. An event whose run threw is not released.
+  static void processEvents(std::list<IEvent*>& events);
+  // Moves the whole queue into events (which must be empty), in constant time.
+  void takeEvents(std::list<IEvent*>& events);
+
+  // Diagnostic: reactor notifications sent by postEvent so far. Any thread.
+  unsigned long notificationCount() const { return notifications.load(std::memory_order_relaxed); }
+
+ private:
+  friend class ReactorThread;
+
+  std::string name;
+  // Written by start() and again by the new thread as it starts (the same
+  // value), read by any thread: atomic.
+  std::atomic<ACE_thread_t> threadId;
+  ACE_Event stoppedEvent;
+  ACE_hthread_t threadHandle;
+  ACE_Reactor* reactor;
+  ACE_Event startedEvent;
+  std::list<IEvent*> eventQueue;
+  ACE_Thread_Mutex queueLock;  // guards eventQueue
+  QueueEventHandle* queueHandler;
+  bool running;
+  ACE_Thread_Mutex stateLock;  // guards running; never held with queueLock
+  std::atomic<unsigned long> notifications{0};
+};
+
+}  // namespace halv

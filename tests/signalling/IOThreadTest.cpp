@@ -1,0 +1,292 @@
+// The I/O thread: start, posting order and batching, notifications, failing
+// events, timers, stop and destruction.
+#include "IOThread.h"
+#include "ReactorThreadImp.h"
+#include "ResultCodes.h"
+#include "TraceCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+using namespace halv;
+using halvtest::TraceCapture;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records runs and releases into a shared journal.
+struct Journal {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<int> runs;
+  std::vector<int> releases;
+
+  void ran(int id) {
+    std::lock_guard<std::mutex> g(lock);
+    runs.push_back(id);
+    changed.notify_all();
+  }
+  void released(int id) {
+    std::lock_guard<std::mutex> g(lock);
+    releases.push_back(id);
+    changed.notify_all();
+  }
+  bool waitRuns(std::size_t n) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, 10s, [&] { return runs.size() >= n; });
+  }
+  bool waitReleases(std::size_t n) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, 10s, [&] { return releases.size() >= n; });
+  }
+  std::vector<int> runsCopy() {
+    std::lock_guard<std::mutex> g(lock);
+    return runs;
+  }
+  std::vector<int> releasesCopy() {
+    std::lock_guard<std::mutex> g(lock);
+    return releases;
+  }
+};
+
+class TestEvent : public IEvent {
+ public:
+  TestEvent(Journal& journal, int id, std::function<void()> body = {}) : journal(journal), id(id), body(std::move(body)) {}
+  int run() override {
+    journal.ran(id);
+    if (body) body();
+    return 0;
+  }
+  void release() override {
+    journal.released(id);
+    IEvent::release();
+  }
+
+ private:
+  Journal& journal;
+  int id;
+  std::function<void()> body;
+};
+
+// Holds the I/O thread inside an event until opened.
+struct Gate {
+  std::promise<void> entered;
+  std::promise<void> open;
+  std::shared_future<void> opened{open.get_future().share()};
+};
+
+class IOThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(0, thread.start(true)); }
+  IOThread thread;
+  Journal journal;
+};
+
+}  // namespace
+
+TEST_F(IOThreadTest, StartWithWaitReturnsOnceRunningAndEventsRunOnTheThread) {
+  std::atomic<bool> onThread{false};
+  ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 1, [&] { onThread = thread.isCurrentThread(); })));
+  ASSERT_TRUE(journal.waitReleases(1));
+  EXPECT_TRUE(onThread);
+  EXPECT_FALSE(thread.isCurrentThread());
+  EXPECT_NE(nullptr, thread.reactor());
+}
+
+TEST_F(IOThreadTest, BurstCostsOneNotificationAndRunsInPostingOrder) {
+  Gate gate;
+  ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
+              gate.entered.set_value();
+              gate.opened.wait();
+            })));
+  gate.entered.get_future().wait();
+  unsigned long before = thread.implementation()->notificationCount();
+  for (int i = 1; i <= 500; ++i) ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, i)));
+  EXPECT_EQ(before + 1, thread.implementation()->notificationCount());
+  gate.open.set_value();
+  ASSERT_TRUE(journal.waitReleases(501));
+  std::vector<int> runs = journal.runsCopy();
+  for (int i = 0; i <= 500; ++i) EXPECT_EQ(i, runs[static_cast<std::size_t>(i)]);
+}
+
+TEST_F(IOThreadTest, EventPostedFromAnEventRunsInALaterBatch) {
+  Gate gate;
+  ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
+              gate.entered.set_value();
+              gate.opened.wait();
+            })));
+  gate.entered.get_future().wait();
+  // 1 and 3 wait in the queue together; 1 posts 2 while their batch runs.
+  ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 1, [&] { thread.postEvent(new TestEvent(journal, 2)); })));
+  ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 3)));
+  gate.open.set_value();
+  ASSERT_TRUE(journal.waitReleases(4));
+  EXPECT_EQ((std::vector<int>{0, 1, 3, 2}), journal.runsCopy());
+}
+
+TEST_F(IOThreadTest, ThrowingEventIsLoggedNotReleasedAndTheBatchGoesOn) {
+  TraceCapture capture;
+  Gate gate;
+  ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
+              gate.entered.set_value();
+              gate.opened.wait();
+            })));
+  gate.entered.get_future().wait();
+  auto* thrower = new TestEvent(journal, 1, [] { throw std::runtime_error("boom"); });
+  ASSERT_EQ(0, thread.postEvent(thrower));
+  ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 2)));
+  gate.open.set_value();
+  ASSERT_TRUE(journal.waitReleases(2));
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), journal.runsCopy());
+  EXPECT_EQ((std::vector<int>{0, 2}), journal.releasesCopy());
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<void*>(static_cast<IEvent*>(thrower)));
+  EXPECT_TRUE(capture.contains(2, std::string("(halv::ReactorThreadImp::processEvents) Run event ") + address + " error."))
+      << capture.dump();
+  delete thrower;  // the queue gave it up without releasing it
+}
+
+TEST(IOThreadLifecycle, PostBeforeStartIsRefusedAndLeavesTheEventWithTheCaller) {
+  Journal journal;
+  IOThread thread;
+  TestEvent event(journal, 1);
+  EXPECT_EQ(ERR_NOT_STARTED, thread.postEvent(&event));
+  EXPECT_TRUE(journal.runsCopy().empty());
+  EXPECT_TRUE(journal.releasesCopy().empty());
+}
+
+TEST(IOThreadLifecycle, WithoutImplementationEveryOperationGivesNull) {
+  Journal journal;
+  IOThread thread(nullptr);
+  TestEvent event(journal, 1);
+  EXPECT_EQ(ERR_NULL, thread.start(true));
+  EXPECT_EQ(ERR_NULL, thread.stop());
+  EXPECT_EQ(ERR_NULL, thread.scheduleTimer(nullptr, nullptr, ACE_Time_Value(1), false));
+  EXPECT_EQ(ERR_NULL, thread.cancelTimer(1));
+  EXPECT_EQ(ERR_NULL, thread.runEventLoop());
+  EXPECT_EQ(ERR_NULL, thread.postEvent(&event));
+  EXPECT_EQ(nullptr, thread.reactor());
+  EXPECT_FALSE(thread.isCurrentThread());
+}
+
+TEST(IOThreadLifecycle, RunEventLoopWithoutThreadIsNotStarted) {
+  IOThread thread;
+  EXPECT_EQ(ERR_NOT_STARTED, thread.runEventLoop());
+}
+
+TEST(IOThreadLifecycle, RecvBufferIsAllocatedOnceAndKept) {
+  IOThread thread(nullptr);
+  char* first = thread.recvBuffer();
+  ASSERT_NE(nullptr, first);
+  first[IOThread::kRecvBufferSize - 1] = 'x';  // the whole 2 MiB is ours
+  EXPECT_EQ(first, thread.recvBuffer());
+}
+
+TEST(IOThreadLifecycle, StopEndsTheLoopAndTheThreadReportsItsEnd) {
+  TraceCapture capture;
+  {
+    IOThread thread;
+    ASSERT_EQ(0, thread.start(true));
+    EXPECT_TRUE(capture.waitFor(4, "start run event loop."));
+    ASSERT_EQ(0, thread.stop());
+    EXPECT_TRUE(capture.waitFor(4, ") exit."));
+    EXPECT_TRUE(capture.waitFor(5, "stopped."));
+  }
+  EXPECT_LE(1u, capture.count(4, "(halv::ReactorThreadImp::stop) Thread 'halv.iothread', id("));
+  EXPECT_EQ(1u, capture.count(5, "(halv::ReactorThreadImp::onThreadStart) Thread "));
+  long started = capture.indexOf(5, "started.");
+  long loop = capture.indexOf(4, "start run event loop.");
+  long exited = capture.indexOf(4, ") exit.");
+  long stopped = capture.indexOf(5, "stopped.");
+  EXPECT_TRUE(started >= 0 && started < loop && loop < exited && exited < stopped) << capture.dump();
+  EXPECT_TRUE(capture.contains(4, "..\\..\\..\\ReactorThreadImp:")) << capture.dump();
+}
+
+TEST(IOThreadLifecycle, DestructorReleasesQueuedEventsWithoutRunningThem) {
+  Journal journal;
+  {
+    IOThread thread;
+    ASSERT_EQ(0, thread.start(true));
+    Gate gate;
+    ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
+                gate.entered.set_value();
+                gate.opened.wait();
+                thread.stop();
+              })));
+    gate.entered.get_future().wait();
+    ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 1)));
+    gate.open.set_value();
+    // 1 may still run if the loop takes the queue before it sees the stop;
+    // either way it is released exactly once.
+  }
+  EXPECT_EQ(2u, journal.releasesCopy().size());
+}
+
+namespace {
+
+class CountingTimer : public ACE_Event_Handler {
+ public:
+  int handle_timeout(const ACE_Time_Value&, const void* act) override {
+    std::lock_guard<std::mutex> g(lock);
+    ++fired;
+    lastAct = act;
+    changed.notify_all();
+    return 0;
+  }
+  bool waitFired(int n, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, timeout, [&] { return fired >= n; });
+  }
+  int count() {
+    std::lock_guard<std::mutex> g(lock);
+    return fired;
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  int fired = 0;
+  const void* lastAct = nullptr;
+};
+
+// Runs fn on the I/O thread and returns its result. The event touches
+// nothing of the caller's after it has handed over the result.
+template <typename Fn>
+auto onIOThread(IOThread& thread, Fn fn) -> decltype(fn()) {
+  struct FunctionEvent : IEvent {
+    explicit FunctionEvent(std::function<void()> f) : f(std::move(f)) {}
+    int run() override {
+      f();
+      return 0;
+    }
+    std::function<void()> f;
+  };
+  std::promise<decltype(fn())> result;
+  thread.postEvent(new FunctionEvent([&] { result.set_value(fn()); }));
+  return result.get_future().get();
+}
+
+}  // namespace
+
+TEST_F(IOThreadTest, OneShotTimerFiresOnceAndRepeatingTimerKeepsFiring) {
+  CountingTimer once, repeating;
+  int act = 0;
+  long onceId = onIOThread(thread, [&] { return thread.scheduleTimer(&once, &act, ACE_Time_Value(0, 30000), false); });
+  long repeatId =
+      onIOThread(thread, [&] { return thread.scheduleTimer(&repeating, nullptr, ACE_Time_Value(0, 30000), true); });
+  ASSERT_GE(onceId, 0);
+  ASSERT_GE(repeatId, 0);
+  EXPECT_TRUE(repeating.waitFired(4, 10s));
+  EXPECT_TRUE(once.waitFired(1, 10s));
+  EXPECT_EQ(1, once.count());
+  EXPECT_EQ(&act, once.lastAct);
+  EXPECT_EQ(1, onIOThread(thread, [&] { return thread.cancelTimer(repeatId); }));
+  EXPECT_EQ(0, onIOThread(thread, [&] { return thread.cancelTimer(onceId); }));  // already gone
+}
