@@ -189,8 +189,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   halvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios({{"BM_IOThreadPostLatency", "BM_HandOffPostLatency"}, {"BM_IOThreadBurst", "BM_HandOffBurst"}},
-                       2.0);
+  // The goals: median post-to-run latency within 2x of the hand-off queue,
+  // and one notification per burst (the notifications_per_burst counter).
+  reporter.printRatios({{"BM_IOThreadPostLatency", "BM_HandOffPostLatency", 2.0}, {"BM_IOThreadBurst", "BM_HandOffBurst", 0}});
   benchmark::Shutdown();
   return 0;
 }

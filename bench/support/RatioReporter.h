@@ -21,14 +21,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // Prints subject/baseline for each pair; a ratio of 1.0 means as fast.
-  void printRatios(const std::vector<std::pair<std::string, std::string>>& pairs, double goal) const {
-    std::printf("\n%-40s %-40s %8s  goal <= %.2f\n", "subject", "baseline", "ratio", goal);
-    for (const auto& p : pairs) {
-      auto a = times.find(p.first), b = times.find(p.second);
+  struct Pair {
+    std::string subject;
+    std::string baseline;
+    double goal;  // the largest ratio that meets the goal; 0 for none
+  };
+
+  // Prints subject/baseline time for each pair; a ratio of 1.0 means as fast.
+  void printRatios(const std::vector<Pair>& pairs) const {
+    std::printf("\n%-36s %-36s %8s  %s\n", "subject", "baseline", "ratio", "goal");
+    for (const Pair& p : pairs) {
+      auto a = times.find(p.subject), b = times.find(p.baseline);
       if (a == times.end() || b == times.end() || b->second <= 0) continue;
       double ratio = a->second / b->second;
-      std::printf("%-40s %-40s %8.2f  %s\n", p.first.c_str(), p.second.c_str(), ratio, ratio <= goal ? "met" : "MISSED");
+      if (p.goal > 0)
+        std::printf("%-36s %-36s %8.2f  <= %.2f %s\n", p.subject.c_str(), p.baseline.c_str(), ratio, p.goal,
+                    ratio <= p.goal ? "met" : "MISSED");
+      else
+        std::printf("%-36s %-36s %8.2f  (none)\n", p.subject.c_str(), p.baseline.c_str(), ratio);
     }
   }
 

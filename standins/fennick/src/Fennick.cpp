@@ -9,6 +9,7 @@
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,10 @@ struct TraceState {
   log4cplus::Logger logger;
   FennickSink sink = nullptr;
   void* sinkContext = nullptr;
+  // Lines above this level are dropped before any lock or formatting, unless
+  // a sink wants every line. Kept in step with the configuration.
+  std::atomic<int> highestEnabledLevel{6};
+  std::atomic<bool> sinkInstalled{false};
 };
 
 TraceState& state() {
@@ -45,6 +50,17 @@ void closeAtExit() {
 
 void applyDefaultConfiguration();
 
+log4cplus::LogLevel toLog4cplus(int level);
+
+// Caller holds the exclusive lock, after (re)configuring.
+void refreshHighestEnabledLevel(TraceState& s) {
+  int highest = 1;
+  for (int level = 2; level <= 6; ++level)
+    if (s.logger.isEnabledFor(toLog4cplus(level))) highest = level;
+  s.highestEnabledLevel.store(highest, std::memory_order_relaxed);
+}
+
+
 // Once per process, before the first line or configuration.
 void ensureLog4cplus(TraceState& s) {
   std::call_once(s.setUp, [&s] {
@@ -55,6 +71,7 @@ void ensureLog4cplus(TraceState& s) {
     std::unique_lock<std::shared_mutex> guard(s.lock);
     applyDefaultConfiguration();
     s.logger = log4cplus::Logger::getInstance(LOG4CPLUS_TEXT("vexo_halv"));
+    refreshHighestEnabledLevel(s);
   });
 }
 
@@ -135,12 +152,15 @@ extern "C" FENNICK_API int logModuleInitByConfigFile(const char* configFile, con
   }
   const char* module = (moduleName && *moduleName) ? moduleName : "vexo_halv";
   s.logger = log4cplus::Logger::getInstance(LOG4CPLUS_C_STR_TO_TSTRING(module));
+  refreshHighestEnabledLevel(s);
   return result;
 }
 
 extern "C" FENNICK_API int trace(int level, const char* format, ...) {
   if (!format) return -1;
   TraceState& s = state();
+  if (level > s.highestEnabledLevel.load(std::memory_order_relaxed) && !s.sinkInstalled.load(std::memory_order_relaxed))
+    return 0;
   ensureLog4cplus(s);  // lines written before any configuration get the default
   std::shared_lock<std::shared_mutex> guard(s.lock);
   if (s.closed) return -1;
@@ -166,4 +186,5 @@ extern "C" FENNICK_API void fennickSetSink(FennickSink sink, void* context) {
   std::unique_lock<std::shared_mutex> guard(s.lock);
   s.sink = sink;
   s.sinkContext = context;
+  s.sinkInstalled.store(sink != nullptr, std::memory_order_relaxed);
 }

@@ -1,0 +1,146 @@
+#include "TcpServer.h"
+
+#include "IOThread.h"
+#include "NewConnectionEvent.h"
+#include "ResultCodes.h"
+#include "Trace.h"
+
+#include "platform/socket_errors.h"
+#include "platform/tcp_keepalive.h"
+
+#include <ace/Reactor.h>
+
+#define TCP_TRACE(level, op, format, ...) \
+  HALV_TRACE(level, "..\\..\\..\\TcpServer", "halv::TcpConnection::" op, format, ##__VA_ARGS__)
+
+namespace halv {
+
+namespace {
+int handleInt(ACE_HANDLE h) { return traceInt(h); }
+}  // namespace
+
+TcpConnection::TcpConnection(INewConnectionHandler* handler, IOThread* ioThread, HandlerLiveness liveness)
+    : Base(nullptr, nullptr, ioThread ? ioThread->reactor() : nullptr),
+      handler(handler),
+      ioThread(ioThread),
+      liveness(liveness) {}
+
+TcpConnection::~TcpConnection() {
+  TCP_TRACE(5, "~TcpConnection", "~TcpConnection");
+  close();
+}
+
+int TcpConnection::open(void*) {
+  if (isOpen) {
+    TCP_TRACE(2, "open", "the connection obj already open!");
+    return -1;
+  }
+  isOpen = true;
+
+  char text[256] = {};
+  if (peer().get_remote_addr(remoteAddr) == 0) remoteAddr.addr_to_string(text, sizeof text, 1);
+  remote = text;
+  TCP_TRACE(5, "open", "New connection from %s fd:%d", remote.c_str(), handleInt(peer().get_handle()));
+
+  if (peer().enable(ACE_NONBLOCK) != 0) TCP_TRACE(2, "open", "can't set socket to NONBLOCK!");
+  int on = 1;
+  if (peer().set_option(SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
+    TCP_TRACE(2, "open", "can't set socket SO_KEEPALIVE!");
+  int rc = platform::setKeepAliveTiming(static_cast<std::intptr_t>(peer().get_handle()), kKeepAliveIdleMs,
+                                        kKeepAliveIntervalMs);
+  if (rc != 0) {
+    TCP_TRACE(2, "open", "WSAIoctl failed: %d/n", rc);
+    // Not open after all: the connector's handle_close then reports the
+    // attempt as failed, so that the handler hears of it.
+    isOpen = false;
+    return -1;
+  }
+  if (!reactor() || reactor()->register_handler(this, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::WRITE_MASK |
+                                                          ACE_Event_Handler::EXCEPT_MASK) != 0) {
+    TCP_TRACE(2, "open", "new connection, register handle failed.");
+    isOpen = false;
+    return -1;
+  }
+  TCP_TRACE(5, "open", "new connection from %s, obj=%x fd:%d", remote.c_str(), traceAddress(this),
+            handleInt(peer().get_handle()));
+  postNewConnection();
+  return 0;
+}
+
+int TcpConnection::handle_input(ACE_HANDLE handle) {
+  char* buffer = ioThread->recvBuffer();
+  ssize_t n = peer().recv(buffer, IOThread::kRecvBufferSize);
+  TCP_TRACE(6, "handle_input", "connection fd:%d recv %d byte", handleInt(handle), static_cast<int>(n));
+  if (n > 0) {
+    // The user may close and delete this connection inside onData: nothing
+    // of this object is touched afterwards.
+    if (user) user->onData(buffer, static_cast<unsigned>(n));
+    return 0;
+  }
+  if (n == 0) {
+    TCP_TRACE(5, "handle_input", "Socket fd:%d [%s] closed by peer end .", handleInt(handle), remote.c_str());
+  } else {
+    TCP_TRACE(2, "handle_input", "Socket fd:%d [%s] read error, will be closed.", handleInt(handle), remote.c_str());
+  }
+  return -1;
+}
+
+int TcpConnection::handle_output(ACE_HANDLE) {
+  if (user) user->onWrite(0);
+  return 0;
+}
+
+int TcpConnection::handle_exception(ACE_HANDLE) {
+  TCP_TRACE(4, "handle_exception", "Connection handle_exception, remote %s", remote.c_str());
+  bool wasOpen = isOpen;
+  isOpen = false;
+  if (wasOpen) {
+    if (user) user->onClose(ERR_CONNECTION);
+  } else if (handler) {
+    postNewConnection();
+  }
+  return 0;
+}
+
+int TcpConnection::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
+  TCP_TRACE(4, "handle_close", "Connection closed, remote %s fd=%d", remote.c_str(), handleInt(handle));
+  bool wasOpen = isOpen;
+  isOpen = false;
+  if (wasOpen) {
+    if (user) user->onClose(ERR_CONNECTION);  // may delete this connection
+  } else if (handler) {
+    postNewConnection();
+  }
+  return 0;
+}
+
+int TcpConnection::handle_signal(int, siginfo_t*, ucontext_t*) { return -1; }
+
+int TcpConnection::close(u_long) { return handle_close(peer().get_handle(), ACE_Event_Handler::ALL_EVENTS_MASK); }
+
+void TcpConnection::close() {
+  TCP_TRACE(4, "close", "close connection %x", traceAddress(this));
+  if (reactor() && peer().get_handle() != ACE_INVALID_HANDLE)
+    reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
+  isOpen = false;
+  peer().close();
+}
+
+int TcpConnection::scheduleWrite() {
+  if (!reactor()) return ERR_NULL;
+  reactor()->schedule_wakeup(this, ACE_Event_Handler::WRITE_MASK);
+  return 0;
+}
+
+int TcpConnection::cancelWrite() {
+  if (!reactor()) return ERR_NULL;
+  reactor()->cancel_wakeup(this, ACE_Event_Handler::WRITE_MASK);
+  return 0;
+}
+
+void TcpConnection::postNewConnection() {
+  auto* event = new NewConnectionEvent(handler, this, liveness);
+  if (!ioThread || ioThread->postEvent(event) != 0) delete event;
+}
+
+}  // namespace halv

@@ -1,0 +1,69 @@
+#pragma once
+// The signalling client's TCP connection: an ACE service handler on the I/O
+// thread's reactor. It reports the end of its connect attempt to its handler
+// through a NewConnectionEvent, then hands every received byte and event to
+// its user. It keeps no message state and never deletes itself: its owner
+// (the session) closes and deletes it. Every operation runs on the I/O
+// thread.
+#include "INewConnectionHandler.h"
+#include "ITcpConnectionUser.h"
+
+#include <ace/INET_Addr.h>
+#include <ace/SOCK_Stream.h>
+#include <ace/Svc_Handler.h>
+
+#include <string>
+
+namespace halv {
+
+class IOThread;
+
+class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
+ public:
+  typedef ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> Base;
+
+  static constexpr unsigned kKeepAliveIdleMs = 30000;
+  static constexpr unsigned kKeepAliveIntervalMs = 5000;
+
+  // liveness: the handler's (see HandlerLiveness); may be empty.
+  TcpConnection(INewConnectionHandler* handler, IOThread* ioThread, HandlerLiveness liveness = HandlerLiveness());
+  // ACE's connector can make its own handlers; this library always hands it one.
+  TcpConnection() : TcpConnection(nullptr, nullptr) {}
+  ~TcpConnection() override;
+
+  int handle_input(ACE_HANDLE handle) override;
+  int handle_output(ACE_HANDLE handle) override;
+  int handle_exception(ACE_HANDLE handle) override;
+  int handle_close(ACE_HANDLE handle, ACE_Reactor_Mask mask) override;
+  int handle_signal(int signum, siginfo_t* info, ucontext_t* context) override;
+  // Called by the connector once the socket has connected: 0, or -1.
+  int open(void* connector) override;
+  // The connector's close when a connect fails or is cancelled: reports the
+  // end of the attempt through handle_close.
+  int close(u_long flags) override;
+
+  // Takes the connection out of the reactor and closes the socket.
+  void close();
+  // Write interest on or off: 0, or ERR_NULL without a reactor.
+  int scheduleWrite();
+  int cancelWrite();
+
+  // The session reads isOpen in onNewConnection and sets user there.
+  bool isOpen = false;
+  ITcpConnectionUser* user = nullptr;  // not owned
+  // Cleared by a handler that stops listening (a session destroyed while
+  // connecting), so that the end of the attempt is told to nobody.
+  INewConnectionHandler* handler;  // not owned
+
+  const std::string& remoteText() const { return remote; }
+
+ private:
+  void postNewConnection();
+
+  IOThread* ioThread;  // not owned
+  std::string remote;  // "a.b.c.d:port", set by open
+  ACE_INET_Addr remoteAddr;
+  HandlerLiveness liveness;
+};
+
+}  // namespace halv

@@ -1,0 +1,124 @@
+#pragma once
+// Small doubles for the session-level tests: a session that records what
+// its framing hands over, a call that only has an id, a call user that
+// records its callbacks, and a way to run code on the I/O thread.
+#include "Call.h"
+#include "ICallUser.h"
+#include "IOThread.h"
+#include "SessionBase.h"
+#include "TcpServer.h"
+
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace halvtest {
+
+// Runs fn on the I/O thread and returns its result. The event touches
+// nothing of the caller's after it has handed over the result.
+template <typename Fn>
+auto onIOThread(halv::IOThread& thread, Fn fn) -> decltype(fn()) {
+  struct FunctionEvent : halv::IEvent {
+    explicit FunctionEvent(std::function<void()> f) : f(std::move(f)) {}
+    int run() override {
+      f();
+      return 0;
+    }
+    std::function<void()> f;
+  };
+  std::packaged_task<decltype(fn())()> task(fn);
+  auto result = task.get_future();
+  thread.postEvent(new FunctionEvent([&task] { task(); }));
+  return result.get();
+}
+
+class StubCall : public halv::Call {
+ public:
+  explicit StubCall(halv::CallBase id) : id(id) {}
+  const halv::CallBase& callId() override { return id; }
+  int valueA() override { return 1; }
+  void setValueA(int) override {}
+  int valueB() override { return 0; }
+  void setValueB(int) override {}
+  halv::UserEquipmentInfo* equipmentInfo() override { return nullptr; }
+  void setEquipmentInfo(halv::UserEquipmentInfo*) override {}
+  int valueC() override { return 0; }
+  bool flagD() override { return true; }
+  int setup(const halv::_CallInfo&, const halv::_MediaDesp&, const halv::UserEquipmentInfo&) override { return 0; }
+  int reserved() override { return 0; }
+  int connect(const halv::_MediaDesp&) override { return 0; }
+  int unsupportedA(int) override { return -5; }
+  int unsupportedB(int) override { return -5; }
+  int update(const halv::_MediaDesp&) override { return 0; }
+  int hangUp() override { return 0; }
+  int requestIFrame() override { return 0; }
+
+ private:
+  halv::CallBase id;
+};
+
+// Records every call callback as one text line, e.g. "end 7:1 -6".
+class RecordingCallUser : public halv::ICallUser {
+ public:
+  void onCallIn(boost::shared_ptr<halv::Call> c, int, int) override { add("in", c, 0); }
+  void onCallAccepted(boost::shared_ptr<halv::Call> c, const halv::_MediaDesp& m) override {
+    media = m;
+    add("accepted", c, static_cast<int>(m.transport2.port));
+  }
+  void onCallRejected(boost::shared_ptr<halv::Call> c, const int& status) override { add("rejected", c, status); }
+  void onConnectCall(boost::shared_ptr<halv::Call> c, int) override { add("connect", c, 0); }
+  void onCallEnd(boost::shared_ptr<halv::Call> c, const int& reason) override {
+    add("end", c, reason);
+    if (onEnd) onEnd(c);
+  }
+  void onCallUpdate(boost::shared_ptr<halv::Call> c, const halv::_MediaDesp& m) override {
+    media = m;
+    add("update", c, static_cast<int>(m.params2.width));
+  }
+  void onRequestIFrame(boost::shared_ptr<halv::Call> c) override { add("iframe", c, 0); }
+
+  std::vector<std::string> events() {
+    std::lock_guard<std::mutex> g(lock);
+    return log;
+  }
+  std::function<void(boost::shared_ptr<halv::Call>)> onEnd;  // runs inside onCallEnd
+  halv::_MediaDesp media{};
+
+ private:
+  void add(const char* what, const boost::shared_ptr<halv::Call>& c, int value) {
+    std::lock_guard<std::mutex> g(lock);
+    const halv::CallBase& id = c->callId();
+    log.push_back(std::string(what) + " " + std::to_string(id.sessionId) + ":" + std::to_string(id.callSeq) + " " +
+                  std::to_string(value));
+  }
+  std::mutex lock;
+  std::vector<std::string> log;
+};
+
+// A session whose framing output is recorded; the test gives it a connection.
+class TestSession : public halv::SessionBase {
+ public:
+  explicit TestSession(halv::ICallUser* user = nullptr) : SessionBase(user) {}
+  void attach(halv::TcpConnection* c) {
+    connection = c;
+    c->user = this;
+  }
+  halv::TcpConnection* currentConnection() const { return connection; }
+  void onMessage(const char* data, unsigned length) override {
+    messages.emplace_back(data, length);
+    pointers.push_back(data);
+  }
+  void onSessionClose(int reason) override { closes.push_back(reason); }
+  using SessionBase::addCall;
+  using SessionBase::findCall;
+  using SessionBase::removeCall;
+  unsigned partialBytes() const { return partLength; }
+
+  std::vector<std::string> messages;
+  std::vector<const char*> pointers;
+  std::vector<int> closes;
+};
+
+}  // namespace halvtest

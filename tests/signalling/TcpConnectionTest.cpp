@@ -1,0 +1,306 @@
+// The TCP connection: the end of each connect attempt, opening, reads before
+// and after attachment, the ways a connection ends.
+#include "IOThread.h"
+#include "NewConnectionEvent.h"
+#include "ResultCodes.h"
+#include "SessionTestKit.h"
+#include "SilentListener.h"
+#include "TcpServer.h"
+#include "TraceCapture.h"
+
+#include "platform/tcp_keepalive.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/make_shared.hpp>
+
+#include <ace/Connector.h>
+#include <ace/SOCK_Acceptor.h>
+#include <ace/SOCK_Connector.h>
+#include <ace/Synch_Options.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+using namespace halv;
+using namespace halvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+typedef ACE_Connector<TcpConnection, ACE_SOCK_Connector> Connector;
+
+// Counts the ends of connect attempts, on the I/O thread.
+class RecordingHandler : public INewConnectionHandler {
+ public:
+  void onNewConnection(TcpConnection* connection) override {
+    std::lock_guard<std::mutex> g(lock);
+    seen.push_back(connection);
+    openAtEvent.push_back(connection->isOpen);
+    changed.notify_all();
+  }
+  bool waitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, timeout, [&] { return seen.size() >= n; });
+  }
+  std::size_t count() {
+    std::lock_guard<std::mutex> g(lock);
+    return seen.size();
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<TcpConnection*> seen;
+  std::vector<bool> openAtEvent;
+};
+
+// Records what a connection hands its user.
+class RecordingUser : public ITcpConnectionUser {
+ public:
+  void onData(const char* data, unsigned length) override {
+    std::lock_guard<std::mutex> g(lock);
+    data_.append(data, length);
+    changed.notify_all();
+  }
+  int onWrite(int) override { return 0; }
+  int onClose(int reason) override {
+    std::lock_guard<std::mutex> g(lock);
+    closes.push_back(reason);
+    changed.notify_all();
+    return 0;
+  }
+  int onError(int) override { return 0; }
+  bool waitData(std::size_t n) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, 10s, [&] { return data_.size() >= n; });
+  }
+  bool waitClose() {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, 10s, [&] { return !closes.empty(); });
+  }
+  std::string data() {
+    std::lock_guard<std::mutex> g(lock);
+    return data_;
+  }
+  std::vector<int> closeReasons() {
+    std::lock_guard<std::mutex> g(lock);
+    return closes;
+  }
+
+ private:
+  std::mutex lock;
+  std::condition_variable changed;
+  std::string data_;
+  std::vector<int> closes;
+};
+
+class TcpConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(0, thread.start(true)); }
+  void TearDown() override {
+    onIOThread(thread, [&] {
+      delete connection;
+      connector.reset();
+      return 0;
+    });
+  }
+
+  // Starts a connect to port on the I/O thread, as a login does.
+  int connectTo(std::uint16_t port) {
+    return onIOThread(thread, [&] {
+      connector.reset(new Connector(thread.reactor(), ACE_NONBLOCK));
+      connection = new TcpConnection(&handler, &thread);
+      ACE_INET_Addr remote(port, "127.0.0.1");
+      ACE_Synch_Options options(ACE_Synch_Options::USE_REACTOR, ACE_Time_Value(3, 0));
+      return connector->connect(connection, remote, options, ACE_INET_Addr(static_cast<u_short>(0)), 1, O_RDWR, 0);
+    });
+  }
+
+  std::uint16_t closedPort() {
+    ACE_SOCK_Acceptor a;
+    ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
+    a.open(any, 1);
+    ACE_INET_Addr bound;
+    a.get_local_addr(bound);
+    a.close();
+    return bound.get_port_number();
+  }
+
+  IOThread thread;
+  RecordingHandler handler;
+  std::unique_ptr<Connector> connector;
+  TcpConnection* connection = nullptr;
+};
+
+// A listener that accepts one connection for the test to drive.
+class Listener {
+ public:
+  Listener() {
+    ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
+    acceptor.open(any, 5);
+    ACE_INET_Addr bound;
+    acceptor.get_local_addr(bound);
+    port = bound.get_port_number();
+  }
+  bool accept() {
+    ACE_Time_Value timeout(10);
+    return acceptor.accept(peer, nullptr, &timeout) == 0;
+  }
+  ACE_SOCK_Acceptor acceptor;
+  ACE_SOCK_Stream peer;
+  std::uint16_t port = 0;
+};
+
+}  // namespace
+
+TEST_F(TcpConnectionTest, RefusedConnectIsToldOnceAsNotOpen) {
+  TraceCapture capture;
+  connectTo(closedPort());
+  ASSERT_TRUE(handler.waitFor(1));
+  EXPECT_FALSE(handler.openAtEvent[0]);
+  EXPECT_EQ(connection, handler.seen[0]);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(1u, handler.count());
+  EXPECT_EQ(1u, capture.count(4, "(halv::TcpConnection::handle_close) Connection closed, remote  fd=")) << capture.dump();
+}
+
+TEST_F(TcpConnectionTest, SilentServerTimesOutAfterThreeSecondsThroughHandleTimeout) {
+  TraceCapture capture;
+  SilentListener silent;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(-1, connectTo(silent.port()));  // begun, to end through the reactor
+  ASSERT_TRUE(handler.waitFor(1, 15s));
+  auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, 2900ms);
+  EXPECT_FALSE(handler.openAtEvent[0]);
+  EXPECT_EQ(1u, capture.count(4, "Connection closed, remote  fd=-1"));
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(1u, handler.count());
+}
+
+TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
+  TraceCapture capture;
+  Listener server;
+  connectTo(server.port);
+  ASSERT_TRUE(server.accept());
+  ASSERT_TRUE(handler.waitFor(1));
+  EXPECT_TRUE(handler.openAtEvent[0]);
+  std::string remote = "127.0.0.1:" + std::to_string(server.port);
+  EXPECT_EQ(1u, capture.count(5, "(halv::TcpConnection::open) New connection from " + remote + " fd:"));
+  EXPECT_EQ(1u, capture.count(5, "(halv::TcpConnection::open) new connection from " + remote + ", obj="));
+  bool enabled = false;
+  unsigned idle = 0, interval = 0;
+  bool readable = onIOThread(thread, [&] {
+    return platform::readKeepAliveTiming(static_cast<std::intptr_t>(connection->peer().get_handle()), &enabled, &idle,
+                                         &interval);
+  });
+  if (readable) {
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(30000u, idle);
+    EXPECT_EQ(5000u, interval);
+  }
+  // A second open touches nothing and fails.
+  EXPECT_EQ(-1, onIOThread(thread, [&] { return connection->open(nullptr); }));
+  EXPECT_EQ(1u, capture.count(2, "the connection obj already open!"));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(1u, handler.count());
+}
+
+TEST_F(TcpConnectionTest, BytesBeforeAttachmentAreDroppedAndLaterOnesDelivered) {
+  TraceCapture capture;
+  Listener server;
+  connectTo(server.port);
+  ASSERT_TRUE(server.accept());
+  ASSERT_TRUE(handler.waitFor(1));
+  server.peer.send_n("early", 5);
+  ASSERT_TRUE(capture.waitFor(6, "recv 5 byte"));
+  RecordingUser user;
+  onIOThread(thread, [&] {
+    connection->user = &user;
+    return 0;
+  });
+  server.peer.send_n("late", 4);
+  ASSERT_TRUE(user.waitData(4));
+  EXPECT_EQ("late", user.data());
+}
+
+TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
+  for (bool reset : {false, true}) {
+    TraceCapture capture;
+    Listener server;
+    RecordingHandler freshHandler;
+    RecordingUser user;
+    TcpConnection* c = onIOThread(thread, [&] {
+      connector.reset(new Connector(thread.reactor(), ACE_NONBLOCK));
+      auto* conn = new TcpConnection(&freshHandler, &thread);
+      ACE_INET_Addr remote(server.port, "127.0.0.1");
+      connector->connect(conn, remote, ACE_Synch_Options(ACE_Synch_Options::USE_REACTOR, ACE_Time_Value(3)));
+      return conn;
+    });
+    ASSERT_TRUE(server.accept());
+    ASSERT_TRUE(freshHandler.waitFor(1));
+    onIOThread(thread, [&] {
+      c->user = &user;
+      return 0;
+    });
+    if (reset) {
+      linger l{1, 0};
+      server.peer.set_option(SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    server.peer.close();
+    ASSERT_TRUE(user.waitClose());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(std::vector<int>{ERR_CONNECTION}, user.closeReasons()) << (reset ? "reset" : "close");
+    EXPECT_EQ(1u, capture.count(reset ? 2 : 5, reset ? "read error, will be closed." : "closed by peer end ."))
+        << capture.dump();
+    onIOThread(thread, [&] {
+      delete c;
+      return 0;
+    });
+  }
+}
+
+TEST_F(TcpConnectionTest, DeletingAnOpenConnectionClosesItWithoutTellingTheUser) {
+  TraceCapture capture;
+  Listener server;
+  RecordingUser user;
+  connectTo(server.port);
+  ASSERT_TRUE(server.accept());
+  ASSERT_TRUE(handler.waitFor(1));
+  onIOThread(thread, [&] {
+    connection->user = &user;
+    delete connection;
+    connection = nullptr;
+    return 0;
+  });
+  EXPECT_EQ(1u, capture.count(5, "(halv::TcpConnection::~TcpConnection) ~TcpConnection"));
+  EXPECT_EQ(1u, capture.count(4, "(halv::TcpConnection::close) close connection "));
+  char byte;
+  ACE_Time_Value timeout(5);
+  EXPECT_EQ(0, server.peer.recv(&byte, 1, &timeout));  // the socket was closed
+  EXPECT_TRUE(user.closeReasons().empty());
+}
+
+TEST(TcpConnectionWithoutReactor, WriteInterestNeedsAReactor) {
+  IOThread noImplementation(nullptr);
+  TcpConnection c(nullptr, &noImplementation);
+  EXPECT_EQ(ERR_NULL, c.scheduleWrite());
+  EXPECT_EQ(ERR_NULL, c.cancelWrite());
+}
+
+TEST(NewConnectionEventTest, AGoneHandlerIsNotCalled) {
+  RecordingHandler h;
+  IOThread noImplementation(nullptr);
+  TcpConnection c(&h, &noImplementation);
+  HandlerLiveness alive = boost::make_shared<std::atomic<bool>>(true);
+  NewConnectionEvent live(&h, &c, alive), untracked(&h, &c, HandlerLiveness()), none(nullptr, &c, alive);
+  live.run();
+  untracked.run();
+  none.run();
+  EXPECT_EQ(2u, h.count());
+  alive->store(false);
+  live.run();
+  EXPECT_EQ(2u, h.count());
+}
