@@ -214,9 +214,9 @@ TEST(IOThreadLifecycle, StopEndsTheLoopAndTheThreadReportsItsEnd) {
 TEST(IOThreadLifecycle, DestructorReleasesQueuedEventsWithoutRunningThem) {
   Journal journal;
   {
+    Gate gate;  // outlives the thread, whose last event still waits on it
     IOThread thread;
     ASSERT_EQ(0, thread.start(true));
-    Gate gate;
     ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
                 gate.entered.set_value();
                 gate.opened.wait();

@@ -130,6 +130,7 @@ class TcpConnectionTest : public ::testing::Test {
 
   IOThread thread;
   RecordingHandler handler;
+  RecordingUser user;  // outlives the connection, which TearDown deletes
   std::unique_ptr<Connector> connector;
   TcpConnection* connection = nullptr;
 };
@@ -216,7 +217,6 @@ TEST_F(TcpConnectionTest, BytesBeforeAttachmentAreDroppedAndLaterOnesDelivered) 
   ASSERT_TRUE(handler.waitFor(1));
   server.peer.send_n("early", 5);
   ASSERT_TRUE(capture.waitFor(6, "recv 5 byte"));
-  RecordingUser user;
   onIOThread(thread, [&] {
     connection->user = &user;
     return 0;
@@ -265,7 +265,6 @@ TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
 TEST_F(TcpConnectionTest, DeletingAnOpenConnectionClosesItWithoutTellingTheUser) {
   TraceCapture capture;
   Listener server;
-  RecordingUser user;
   connectTo(server.port);
   ASSERT_TRUE(server.accept());
   ASSERT_TRUE(handler.waitFor(1));
