@@ -214,16 +214,16 @@ TEST(IOThreadLifecycle, StopEndsTheLoopAndTheThreadReportsItsEnd) {
 TEST(IOThreadLifecycle, DestructorReleasesQueuedEventsWithoutRunningThem) {
   Journal journal;
   {
-    Gate gate;  // outlives the thread, whose last event still waits on it
+    Gate gate;  // outlives the thread, whose first event waits on it
     IOThread thread;
     ASSERT_EQ(0, thread.start(true));
     ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
                 gate.entered.set_value();
                 gate.opened.wait();
-                thread.stop();
               })));
     gate.entered.get_future().wait();
     ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 1)));
+    thread.stop();
     gate.open.set_value();
     // 1 may still run if the loop takes the queue before it sees the stop;
     // either way it is released exactly once.
