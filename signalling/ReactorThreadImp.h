@@ -42,6 +42,8 @@ class ReactorThreadImp final {
   // returns only once the thread runs.
   virtual int start(bool wait);
   // Any thread. Ends the loop, at the latest when the current slice ends.
+  // From another thread it waits until the event or handler being
+  // dispatched has returned (the reactor's token).
   virtual int stop();
   // I/O thread. The reactor's timer id, -1 on failure, -2 without a reactor.
   virtual long scheduleTimer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay, bool repeat);

@@ -214,19 +214,19 @@ TEST(IOThreadLifecycle, StopEndsTheLoopAndTheThreadReportsItsEnd) {
 TEST(IOThreadLifecycle, DestructorReleasesQueuedEventsWithoutRunningThem) {
   Journal journal;
   {
-    Gate gate;  // outlives the thread, whose first event waits on it
     IOThread thread;
     ASSERT_EQ(0, thread.start(true));
+    ReactorThreadImp* impl = thread.implementation();
+    std::promise<void> stopped;
+    // The event queues another and ends the loop: the other may or may not
+    // get its turn before the loop sees the stop; either way it is released
+    // exactly once, by the loop or by the destructor.
     ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
-                gate.entered.set_value();
-                gate.opened.wait();
+                impl->postEvent(new TestEvent(journal, 1));
+                impl->stop();
+                stopped.set_value();
               })));
-    gate.entered.get_future().wait();
-    ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 1)));
-    thread.stop();
-    gate.open.set_value();
-    // 1 may still run if the loop takes the queue before it sees the stop;
-    // either way it is released exactly once.
+    stopped.get_future().wait();
   }
   EXPECT_EQ(2u, journal.releasesCopy().size());
 }
