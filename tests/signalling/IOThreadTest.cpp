@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -260,17 +261,19 @@ class CountingTimer : public ACE_Event_Handler {
 // nothing of the caller's after it has handed over the result.
 template <typename Fn>
 auto onIOThread(IOThread& thread, Fn fn) -> decltype(fn()) {
-  struct FunctionEvent : IEvent {
-    explicit FunctionEvent(std::function<void()> f) : f(std::move(f)) {}
+  typedef decltype(fn()) Result;
+  struct TaskEvent : IEvent {
+    explicit TaskEvent(std::shared_ptr<std::packaged_task<Result()>> task) : task(std::move(task)) {}
     int run() override {
-      f();
+      (*task)();
       return 0;
     }
-    std::function<void()> f;
+    std::shared_ptr<std::packaged_task<Result()>> task;  // shared: the waiter may return before the event goes
   };
-  std::promise<decltype(fn())> result;
-  thread.postEvent(new FunctionEvent([&] { result.set_value(fn()); }));
-  return result.get_future().get();
+  auto task = std::make_shared<std::packaged_task<Result()>>(fn);
+  auto result = task->get_future();
+  thread.postEvent(new TaskEvent(task));
+  return result.get();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,17 +21,18 @@ namespace halvtest {
 // nothing of the caller's after it has handed over the result.
 template <typename Fn>
 auto onIOThread(halv::IOThread& thread, Fn fn) -> decltype(fn()) {
-  struct FunctionEvent : halv::IEvent {
-    explicit FunctionEvent(std::function<void()> f) : f(std::move(f)) {}
+  typedef decltype(fn()) Result;
+  struct TaskEvent : halv::IEvent {
+    explicit TaskEvent(std::shared_ptr<std::packaged_task<Result()>> task) : task(std::move(task)) {}
     int run() override {
-      f();
+      (*task)();
       return 0;
     }
-    std::function<void()> f;
+    std::shared_ptr<std::packaged_task<Result()>> task;  // shared: the waiter may return before the event goes
   };
-  std::packaged_task<decltype(fn())()> task(fn);
-  auto result = task.get_future();
-  thread.postEvent(new FunctionEvent([&task] { task(); }));
+  auto task = std::make_shared<std::packaged_task<Result()>>(fn);
+  auto result = task->get_future();
+  thread.postEvent(new TaskEvent(task));
   return result.get();
 }
 

@@ -1,0 +1,155 @@
+#include "CallAgent.h"
+
+#include "IOThread.h"
+#include "ResultCodes.h"
+#include "SessionBase.h"
+#include "SessionLink.h"
+#include "ThreadProxy.h"
+#include "Trace.h"
+
+#include <boost/bind/bind.hpp>
+
+#include <cstring>
+#include <string>
+
+#define CALL_TRACE(level, op, format, ...) \
+  HALV_TRACE(level, "..\\..\\..\\CallAgent", "halv::CallAgent::" op, format, ##__VA_ARGS__)
+
+namespace halv {
+
+boost::shared_ptr<Call> CallAgent::create(ICallUser* callUser, std::uint32_t sessionId, std::uint32_t callSeq,
+                                          boost::shared_ptr<SessionLink> session, IOThread* ioThread,
+                                          boost::shared_ptr<ThreadProxy> threadProxy) {
+  return boost::shared_ptr<Call>(new CallAgent(callUser, sessionId, callSeq, session, ioThread, threadProxy));
+}
+
+CallAgent::CallAgent(ICallUser* callUser, std::uint32_t sessionId, std::uint32_t callSeq,
+                     boost::shared_ptr<SessionLink> session, IOThread* ioThread,
+                     boost::shared_ptr<ThreadProxy> threadProxy)
+    : callUser(callUser),
+      callBase{sessionId, callSeq},
+      session(session),
+      ioThread(ioThread),
+      threadProxy(threadProxy) {}
+
+CallAgent::~CallAgent() { delete equipment; }
+
+const CallBase& CallAgent::callId() { return callBase; }
+int CallAgent::valueA() { return valueAInt; }
+void CallAgent::setValueA(int value) { valueAInt = value; }
+int CallAgent::valueB() { return valueBInt; }
+void CallAgent::setValueB(int value) { valueBInt = value; }
+int CallAgent::valueC() { return valueCInt; }
+bool CallAgent::flagD() { return flagDValue; }
+int CallAgent::reserved() { return 0; }
+int CallAgent::unsupportedA(int) { return ERR_NOT_SUPPORTED; }
+int CallAgent::unsupportedB(int) { return ERR_NOT_SUPPORTED; }
+
+UserEquipmentInfo* CallAgent::equipmentInfo() {
+  std::lock_guard<std::mutex> guard(equipmentLock);
+  return equipment;
+}
+
+void CallAgent::setEquipmentInfo(UserEquipmentInfo* info) {
+  UserEquipmentInfo* old;
+  {
+    std::lock_guard<std::mutex> guard(equipmentLock);
+    old = equipment;
+    equipment = info;
+  }
+  delete old;
+}
+
+bool CallAgent::onIOThread() const { return ioThread && ioThread->isCurrentThread(); }
+
+boost::shared_ptr<Call> CallAgent::self() { return shared_from_this(); }
+
+int CallAgent::setup(const _CallInfo& info, const _MediaDesp& media, const UserEquipmentInfo& equipmentIn) {
+  if (!onIOThread()) {
+    CALL_TRACE(5, "setup", "session setup call, to proxy.");
+    setEquipmentInfo(new UserEquipmentInfo(equipmentIn));
+    threadProxy->post(boost::bind(&Call::setup, self(), info, media, equipmentIn));
+    return 0;
+  }
+  auto* kept = new UserEquipmentInfo(equipmentIn);
+  setEquipmentInfo(kept);
+  // The field need not hold a terminator; the line shows what it holds.
+  std::string deviceName(kept->deviceName, strnlen(kept->deviceName, sizeof kept->deviceName));
+  CALL_TRACE(5, "setup", "session setup call, in io thread,deviceName %s.\n", deviceName.c_str());
+  char message[PDU_HEADER_SIZE + SETUP_CALL_RQST_SIZE];
+  writePduHeader(message, PDU_SETUP_CALL_RQST, SETUP_CALL_RQST_SIZE);
+  SetupCallRqst request;
+  request.callBase = callBase;
+  request.callInfo = info;
+  request.media = media;
+  request.equipment = equipmentIn;
+  encodeSetupCallRqst(message + PDU_HEADER_SIZE, request);
+  return sendToSession(message, sizeof message);
+}
+
+int CallAgent::connect(const _MediaDesp& media) {
+  if (!onIOThread()) {
+    threadProxy->post(boost::bind(&Call::connect, self(), media));
+    return 0;
+  }
+  CALL_TRACE(4, "connect", "session connect call [%d:%d], in io thread.", traceInt(callBase.sessionId),
+             traceInt(callBase.callSeq));
+  return sendMediaMessage(PDU_CONNECT_CALL_RQST, media);
+}
+
+int CallAgent::update(const _MediaDesp& media) {
+  if (!onIOThread()) {
+    threadProxy->post(boost::bind(&Call::update, self(), media));
+    return 0;
+  }
+  CALL_TRACE(4, "update", "session update call, in io thread.\n");
+  return sendMediaMessage(PDU_MODIFY_CALL_RQST, media);
+}
+
+int CallAgent::hangUp() {
+  if (!onIOThread()) {
+    threadProxy->post(boost::bind(&Call::hangUp, self()));
+    return 0;
+  }
+  CALL_TRACE(4, "hangUp", "session hangup call, in io thread.");
+  return sendCallBaseMessage(PDU_HANGUP_CALL_RQST);
+}
+
+int CallAgent::requestIFrame() {
+  if (!onIOThread()) {
+    threadProxy->post(boost::bind(&Call::requestIFrame, self()));
+    return 0;
+  }
+  CALL_TRACE(4, "requestIFrame", "session request IFrame, in io thread.call:[%d,%d]", traceInt(callBase.sessionId),
+             traceInt(callBase.callSeq));
+  return sendCallBaseMessage(PDU_REQUEST_IFRAME_RQST);
+}
+
+int CallAgent::sendMediaMessage(std::uint32_t type, const _MediaDesp& media) {
+  char message[PDU_HEADER_SIZE + CALL_MEDIA_BODY_SIZE];
+  writePduHeader(message, type, CALL_MEDIA_BODY_SIZE);
+  if (encodeCallBase(message + PDU_HEADER_SIZE, callBase) == 0)
+    encodeMediaDesp(message + PDU_HEADER_SIZE + CALL_MEDIA_OFFSET, MEDIA_DESP_SIZE, media);
+  return sendToSession(message, sizeof message);
+}
+
+int CallAgent::sendCallBaseMessage(std::uint32_t type) {
+  char message[PDU_HEADER_SIZE + CALL_BASE_SIZE];
+  writePduHeader(message, type, CALL_BASE_SIZE);
+  encodeCallBase(message + PDU_HEADER_SIZE, callBase);
+  return sendToSession(message, sizeof message);
+}
+
+int CallAgent::sendToSession(const char* message, unsigned length) {
+  SessionBase* target = session ? session->get() : nullptr;
+  if (!target) {
+    CALL_TRACE(2, "sendToSession", "call [%d:%d] has no session.", traceInt(callBase.sessionId),
+               traceInt(callBase.callSeq));
+    return ERR_NULL;
+  }
+  // A failed write closes the session inside send; nothing of this call is
+  // touched afterwards.
+  return target->send(message, length);
+}
+
+}  // namespace halv

@@ -1,0 +1,41 @@
+#include "ClientSessionManagerImp.h"
+
+#include "ClientSessionImp.h"
+#include "IOThread.h"
+#include "Trace.h"
+
+#include <ace/Init_ACE.h>
+#include <ace/Log_Msg.h>
+
+namespace halv {
+
+ClientSessionManager* ClientSessionManager::instance() {
+  // Made once, even when the first callers race; never freed, so that ACE's
+  // initialisation and the I/O thread last as long as the process.
+  static ClientSessionManager* const theInstance = [] {
+    ACE::init();  // also starts Windows Sockets for the process
+    ACE_DEBUG((LM_INFO, ACE_TEXT("ACE init.\n")));
+    return static_cast<ClientSessionManager*>(new ClientSessionManagerImp);
+  }();
+  return theInstance;
+}
+
+ClientSessionManagerImp::ClientSessionManagerImp() : ioThread(new IOThread) { ioThread->start(true); }
+
+ClientSessionManagerImp::~ClientSessionManagerImp() {
+  ACE::fini();
+  HALV_TRACE(4, "..\\..\\..\\ClientSessionImp", "halv::ClientSessionManagerImp::~ClientSessionManagerImp", "ACE fini.");
+}
+
+ClientSession* ClientSessionManagerImp::createSession(boost::shared_ptr<IClientSessionUser> user, ICallUser* callUser,
+                                                      const ServerAddr* auxAddr, const ServerAddr* serverAddr) {
+  return new ClientSessionImp(user, callUser, ioThread, auxAddr, serverAddr);
+}
+
+void ClientSessionManagerImp::destroySession(ClientSession* session) {
+  auto* imp = dynamic_cast<ClientSessionImp*>(session);
+  if (!imp) return;
+  ioThread->postEvent(static_cast<IEvent*>(imp));
+}
+
+}  // namespace halv

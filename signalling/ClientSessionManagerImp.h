@@ -1,0 +1,29 @@
+#pragma once
+#include "ClientSessionManager.h"
+
+namespace halv {
+
+class IOThread;
+
+// The process-wide session manager: it owns the one I/O thread, which it
+// starts on construction and never stops.
+class ClientSessionManagerImp : public ClientSessionManager {
+ public:
+  ClientSessionManagerImp();  // starts the I/O thread before it returns
+  ~ClientSessionManagerImp() override;
+
+  // Any thread. A new ClientSessionImp; no network activity.
+  ClientSession* createSession(boost::shared_ptr<IClientSessionUser> user, ICallUser* callUser,
+                               const ServerAddr* auxAddr, const ServerAddr* serverAddr) override;
+  // Any thread. Queues the deletion of a ClientSessionImp to the I/O thread
+  // (after every event queued before it) and returns at once; any other
+  // pointer, null included, is ignored.
+  void destroySession(ClientSession* session) override;
+
+  IOThread* thread() const { return ioThread; }
+
+ private:
+  IOThread* ioThread;  // owned, never freed while the process runs
+};
+
+}  // namespace halv

@@ -1,0 +1,253 @@
+// Sessions of the process-wide manager against the signalling test peer:
+// connecting, the login request and response, the message dispatch and the
+// ways a session ends.
+#include "ResultCodes.h"
+#include "SessionTestKit.h"
+#include "SessionUserKit.h"
+#include "SignallingPeer.h"
+#include "SilentListener.h"
+#include "TraceCapture.h"
+#include "WireBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <ace/INET_Addr.h>
+#include <ace/SOCK_Acceptor.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace halv;
+using namespace halvtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::uint16_t closedPort() {
+  ACE_SOCK_Acceptor a;
+  ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
+  a.open(any, 1);
+  ACE_INET_Addr bound;
+  a.get_local_addr(bound);
+  a.close();
+  return bound.get_port_number();
+}
+
+}  // namespace
+
+TEST(SessionLogin, OffThreadLoginPostsAndTheRequestIsThe412BytesOfPcClient) {
+  TraceCapture capture;
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  EXPECT_EQ(0, session->login("pc-client", "quimbel"));
+  EXPECT_TRUE(capture.contains(4, "(halv::ClientSessionImp::login) session login, to proxy."));
+  ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
+  ReceivedMessage m = peer.messagesOfType(wire::kLoginRqst)[0];
+  ASSERT_EQ(412u, m.raw.size());
+  EXPECT_EQ(1u, m.header.version);
+  EXPECT_EQ(3u, m.header.kind);
+  EXPECT_EQ(384u, m.header.length);
+  EXPECT_EQ(wire::loginRqstBody("pc-client", "quimbel"), m.body);  // NUL-terminated, every other byte zero
+  ASSERT_TRUE(user.waitFor(1));
+  EXPECT_EQ(std::vector<std::string>{"login 5 7 0"}, user.events());
+  EXPECT_TRUE(session->isLoggedIn());
+  EXPECT_EQ(0u, capture.count(TraceCapture::kAnyLevel, "quimbel"));  // the password is never traced
+}
+
+TEST(SessionLogin, OnThreadLoginStartsTheConnectAndReportsTheConnectorResult) {
+  TraceCapture capture;
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  int rc = onIOThread(ioThread(), [&] { return session->login("pc-client", ""); });
+  EXPECT_EQ(ERR_FAILED, rc);  // a non-blocking connect that has begun
+  EXPECT_TRUE(capture.contains(4, "session login, in io thread."));
+  EXPECT_TRUE(capture.contains(5, "start connecting [127.0.0.1:" + std::to_string(peer.port()) + "]..."));
+  EXPECT_TRUE(capture.contains(5, "(halv::ClientSessionImp::login)  connect return: -1"));
+  ASSERT_TRUE(user.waitFor(1));
+  EXPECT_EQ("login 5 7 0", user.events()[0]);
+}
+
+TEST(SessionLogin, SecondLoginWhileConnectingReplacesTheNamesAndStartsNoSecondConnect) {
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  onIOThread(ioThread(), [&] {
+    session->login("first", "one");
+    EXPECT_TRUE(session->isConnecting());
+    return session->login("second", "two");
+  });
+  ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
+  EXPECT_EQ(wire::loginRqstBody("second", "two"), peer.messagesOfType(wire::kLoginRqst)[0].body);
+  ASSERT_TRUE(user.waitFor(1));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(1u, peer.connectionCount());
+}
+
+TEST(SessionLogin, AlreadyLoggedInStoresNothing) {
+  TraceCapture capture;
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(1));
+  EXPECT_EQ(0, onIOThread(ioThread(), [&] { return session->login("other", ""); }));
+  EXPECT_EQ(1u, capture.count(3, "(halv::ClientSessionImp::login) already login."));
+  EXPECT_EQ(1u, peer.connectionCount());
+}
+
+TEST(SessionLogin, NamesThatDoNotFitTheirFieldsFailAtOnce) {
+  TraceCapture capture;
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, closedPort());
+  EXPECT_EQ(ERR_FAILED, session->login(std::string(256, 'u'), ""));
+  EXPECT_EQ(ERR_FAILED, session->login("pc-client", std::string(128, 's')));
+  EXPECT_EQ(0u, capture.count(TraceCapture::kAnyLevel, "sss"));
+  EXPECT_EQ(2u, capture.count(2, "too long."));
+  drainIOThread();
+  EXPECT_TRUE(user.events().empty());
+}
+
+TEST(SessionLogin, RefusedAndSilentServersGiveConnectionErrors) {
+  TraceCapture capture;
+  {
+    RecordingSessionUser user;
+    ManagedSession session(&user, nullptr, closedPort());
+    session->login("pc-client", "");
+    ASSERT_TRUE(user.waitFor(1));
+    EXPECT_EQ(std::vector<std::string>{"login 0 0 -6"}, user.events());
+    EXPECT_TRUE(capture.contains(2, "(halv::ClientSessionImp::onNewConnection) connect failed."));
+  }
+  {
+    SilentListener silent;
+    RecordingSessionUser user;
+    ManagedSession session(&user, nullptr, silent.port());
+    auto started = std::chrono::steady_clock::now();
+    session->login("pc-client", "");
+    ASSERT_TRUE(user.waitFor(1, 15s));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 2900ms);
+    EXPECT_EQ(std::vector<std::string>{"login 0 0 -6"}, user.events());
+  }
+}
+
+TEST(SessionLogin, LoginResponseLengthsAndALaterRefusal) {
+  TraceCapture capture;
+  SignallingPeer peer;
+  peer.setReplyShape(SignallingPeer::Reply::kLogin, SignallingPeer::ReplyShape{131, {}});
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(1));
+  EXPECT_EQ(std::vector<std::string>{"error -11"}, user.events());
+  EXPECT_FALSE(session->isLoggedIn());
+
+  ASSERT_TRUE(peer.sendLoginRsp(0, 7, 5));  // 132 bytes
+  ASSERT_TRUE(user.waitFor(2));
+  EXPECT_EQ("login 5 7 0", user.events()[1]);
+  EXPECT_TRUE(session->isLoggedIn());
+  EXPECT_EQ(5u, session->currentSessionId());
+
+  ASSERT_TRUE(peer.sendLoginRsp(3, 8, 6));
+  ASSERT_TRUE(user.waitFor(3));
+  EXPECT_EQ("login 6 8 3", user.events()[2]);
+  EXPECT_FALSE(session->isLoggedIn());
+  EXPECT_FALSE(session->createCall(nullptr));
+  EXPECT_TRUE(capture.contains(2, "(halv::ClientSessionImp::createCall) not login!"));
+}
+
+TEST(SessionLogin, RefusalWithTextReachesTheUser) {
+  SignallingPeer peer;
+  peer.replyToLoginWithText(ERR_LOGIN_WITH_TEXT, "wrong password");
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  session->login("pc-client", "x");
+  ASSERT_TRUE(user.waitFor(1));
+  EXPECT_EQ(std::vector<std::string>{"login 0 0 -9"}, user.events());
+  EXPECT_FALSE(session->isLoggedIn());
+}
+
+TEST(SessionLogin, SecondLoginOnARefusedSessionReplacesTheConnection) {
+  SignallingPeer peer;
+  peer.replyToLogin(3);
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(1));
+  peer.replyToLogin(0);
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(2));
+  EXPECT_EQ("login 5 7 0", user.events()[1]);
+  EXPECT_EQ(2u, peer.connectionCount());
+  EXPECT_TRUE(peer.waitForClose(0));  // the first connection was closed, not left behind
+}
+
+TEST(SessionLogin, MessagesNotForTheClientAreDropped) {
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  RecordingCallUser calls;
+  ManagedSession session(&user, &calls, peer.port());
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(1));
+  for (std::uint32_t type : {0x15001u, 0x15005u, 0x15007u, 0x99999u}) ASSERT_TRUE(peer.sendMessage(type, Bytes(40, 1)));
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
+  ASSERT_TRUE(call);
+  ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
+  for (int i = 0; i < 500 && calls.events().empty(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(std::vector<std::string>{"end 5:1 2"}, calls.events());
+  EXPECT_EQ(std::vector<std::string>{"login 5 7 0"}, user.events());
+  session->destroyCall(call);
+}
+
+TEST(SessionLogin, DestroySessionFromInsideOnErrorDeletesItLater) {
+  TraceCapture capture;
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  auto* session = static_cast<ClientSessionImp*>([&] {
+    ServerAddr addr = loopback(peer.port());
+    return manager().createSession(unowned(&user), nullptr, nullptr, &addr);
+  }());
+  user.onErrorHook = [&](int) {
+    manager().destroySession(session);
+    // Still alive while the callback runs.
+    EXPECT_EQ(0u, capture.count(4, "ClientSessionImp destroyed."));
+  };
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(1));
+  ASSERT_TRUE(peer.closeConnection());
+  ASSERT_TRUE(user.waitFor(2));
+  EXPECT_EQ("error -6", user.events()[1]);
+  EXPECT_TRUE(capture.waitFor(4, "(halv::ClientSessionImp::~ClientSessionImp) ClientSessionImp destroyed."));
+  drainIOThread();
+}
+
+TEST(SessionLogin, DestroyingASessionWhileItConnectsTellsNobody) {
+  TraceCapture capture;
+  SilentListener silent;
+  RecordingSessionUser user;
+  {
+    ManagedSession session(&user, nullptr, silent.port());
+    session->login("pc-client", "");
+    drainIOThread();
+    EXPECT_TRUE(session->isConnecting());
+  }
+  EXPECT_TRUE(capture.contains(4, "ClientSessionImp destroyed."));
+  std::this_thread::sleep_for(3500ms);  // past the connect time-out
+  EXPECT_TRUE(user.events().empty());
+}
+
+TEST(SessionLogin, AddressLineShowsSignedDecimals) {
+  TraceCapture capture;
+  ServerAddr addr{1, 0x0A000005, 8000, 1};
+  ServerAddr high{1, 0xC0A8010A, 8000, 1};
+  RecordingSessionUser user;
+  ClientSession* a = manager().createSession(unowned(&user), nullptr, nullptr, &addr);
+  ClientSession* b = manager().createSession(unowned(&user), nullptr, nullptr, &high);
+  EXPECT_TRUE(capture.contains(4, "ClientSessionImp server addr 167772165:8000."));
+  EXPECT_TRUE(capture.contains(4, "ClientSessionImp server addr -1062731510:8000."));
+  manager().destroySession(a);
+  manager().destroySession(b);
+  manager().destroySession(nullptr);
+  drainIOThread();
+  EXPECT_EQ(2u, capture.count(4, "ClientSessionImp destroyed."));
+}
