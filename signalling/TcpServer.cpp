@@ -17,6 +17,8 @@ namespace halv {
 
 namespace {
 int handleInt(ACE_HANDLE h) { return traceInt(h); }
+// The socket as the platform layer takes it (an integer or a pointer, by system).
+std::intptr_t socketOf(ACE_HANDLE h) { return (std::intptr_t)(h); }
 }  // namespace
 
 TcpConnection::TcpConnection(INewConnectionHandler* handler, IOThread* ioThread, HandlerLiveness liveness)
@@ -46,7 +48,7 @@ int TcpConnection::open(void*) {
   int on = 1;
   if (peer().set_option(SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
     TCP_TRACE(2, "open", "can't set socket SO_KEEPALIVE!");
-  int rc = platform::setKeepAliveTiming(static_cast<std::intptr_t>(peer().get_handle()), kKeepAliveIdleMs,
+  int rc = platform::setKeepAliveTiming(socketOf(peer().get_handle()), kKeepAliveIdleMs,
                                         kKeepAliveIntervalMs);
   if (rc != 0) {
     TCP_TRACE(2, "open", "WSAIoctl failed: %d/n", rc);

@@ -22,9 +22,11 @@ enum TraceLevel : int {
 
 // Values printed with "%d" or "%x" in trace lines are 32-bit: thread ids and
 // object addresses are cut to their low 32 bits on 64-bit hosts.
+// (A C-style conversion, because handles are integers on some systems and
+// pointers on others.)
 template <typename T>
 inline int traceInt(T value) {
-  return static_cast<int>(static_cast<std::uintptr_t>(value));
+  return static_cast<int>((std::uintptr_t)(value));
 }
 inline unsigned traceAddress(const void* p) {
   return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(p));

@@ -6,7 +6,10 @@
 //    ACE_Message_Queue, and a non-blocking ACE_Connector connect of an
 //    ACE_Svc_Handler to a loopback listener, whose greeting is then read back;
 //    every handler must run on the loop's thread. ACE_Log_Msg reports.
-//  - log4cplus: one line through a ConsoleAppender on stderr.
+//  - log4cplus: one line through a ConsoleAppender on stderr, with no
+//    log4cplus::Initializer, as in a DLL whose host knows nothing of
+//    log4cplus: the process must still exit (a log4cplus built with its
+//    thread pool hangs there).
 //  - Boost (headers only): the timer delay is read with the INI parser.
 // Exit code 0 only when every check passed; scripts/win32-deps also looks for
 // the two "ok" lines on stderr.
@@ -14,6 +17,7 @@
 #include <ace/Connector.h>
 #include <ace/Guard_T.h>
 #include <ace/INET_Addr.h>
+#include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>
 #include <ace/Manual_Event.h>
 #include <ace/Message_Block.h>
@@ -31,7 +35,6 @@
 #include <ace/Thread_Mutex.h>
 
 #include <log4cplus/consoleappender.h>
-#include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
 #include <log4cplus/logger.h>
 #include <log4cplus/loggingmacros.h>
@@ -229,8 +232,8 @@ void ace_checks() {
 
 }  // namespace
 
-int main() {
-  log4cplus::Initializer log_init;
+// ACE_TMAIN: on Windows ACE wraps main to own its Object Manager.
+int ACE_TMAIN(int, ACE_TCHAR*[]) {
   if (ACE::init() == -1) return 2;
 
   ace_checks();

@@ -1,0 +1,68 @@
+#include "DirectoryCopy.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "BoundedPath.h"
+#include "CopyResult.h"
+#include "FileCopy.h"
+#include "platform/directory_entries.h"
+
+namespace tolvern {
+
+namespace {
+
+bool isSelfOrParent(const std::string& name) { return name == "." || name == ".."; }
+
+// Copies one entry of srcDir; a negative result ends the copy of this level.
+int copyEntry(const char* srcDir, const char* desDir, const platform::DirectoryEntry& entry) {
+  if (entry.isDirectory && isSelfOrParent(entry.name)) return kCopyOk;
+
+  const char separatorText[] = {platform::pathSeparator(), '\0'};
+  const std::string_view separator(separatorText, 1);
+  BoundedPath srcFileName;
+  BoundedPath desFileName;
+  if (!srcFileName.compose({srcDir, separator, entry.name})) {
+    reportPathTooLong({srcDir, separator, entry.name});
+    return entry.isDirectory ? kCopyOk : kCopySourceUnopenable;
+  }
+  if (!desFileName.compose({desDir, separator, entry.name})) {
+    reportPathTooLong({desDir, separator, entry.name});
+    return entry.isDirectory ? kCopyOk : kCopyTargetUnopenable;
+  }
+
+  if (!entry.isDirectory) return copyFile(srcFileName.c_str(), desFileName.c_str());
+  if (entry.isLink) {
+    // Following it could lead back up the tree without end.
+    std::fprintf(stderr, "%s: directory link not followed\n", srcFileName.c_str());
+    return kCopyOk;
+  }
+  copyDir(srcFileName.c_str(), desFileName.c_str());
+  return kCopyOk;
+}
+
+}  // namespace
+
+int copyDir(const char* srcDir, const char* desDir) {
+  if (srcDir == nullptr || desDir == nullptr) return kCopyMissingPath;
+
+  // An existing destination is the normal case; one that cannot be made shows
+  // up as files that cannot be opened.
+  platform::makeDirectory(desDir);
+
+  BoundedPath pattern;
+  if (!pattern.compose({srcDir, platform::allEntriesPatternSuffix()})) {
+    reportPathTooLong({srcDir, platform::allEntriesPatternSuffix()});
+    return kCopyNoSearch;
+  }
+  platform::DirectorySearch search;
+  platform::DirectoryEntry entry;
+  if (!search.start(pattern.c_str(), entry)) return kCopyNoSearch;
+  do {
+    const int result = copyEntry(srcDir, desDir, entry);
+    if (result < 0) return result;
+  } while (search.next(entry));
+  return kCopyOk;
+}
+
+}  // namespace tolvern

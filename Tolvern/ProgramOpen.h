@@ -1,0 +1,12 @@
+#pragma once
+// Starting the client's program again at the end of an update. Main thread of
+// the updater.
+
+namespace tolvern {
+
+// Opens the file at path through the shell's "open" verb (on POSIX: runs it,
+// detached, without a shell), with no parameters and no working directory of
+// its own. Neither waits for the program nor learns whether it started.
+void openProgram(const char* path);
+
+}  // namespace tolvern

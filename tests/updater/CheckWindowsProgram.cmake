@@ -1,0 +1,45 @@
+# Checks the properties of the Windows updater program that no run under Wine
+# shows: a 32-bit x86 program of the GUI subsystem, with the runtime linked in
+# (no MinGW runtime DLL among its imports), carrying resource 1 of type
+# RT_MANIFEST that requires administrator rights without UI access.
+#   cmake -DPROGRAM=... -DOBJDUMP=... -DWINDRES=... -P CheckWindowsProgram.cmake
+foreach(var PROGRAM OBJDUMP WINDRES)
+  if(NOT ${var})
+    message(FATAL_ERROR "${var} not given")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump -p ${PROGRAM} failed")
+endif()
+set(failures "")
+if(NOT headers MATCHES "file format pei-i386")
+  list(APPEND failures "not a 32-bit x86 PE program")
+endif()
+if(NOT headers MATCHES "Subsystem[ \t]+00000002")
+  list(APPEND failures "not of the Windows GUI subsystem")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+foreach(dll IN LISTS imports)
+  if(dll MATCHES "libstdc|libgcc|libwinpthread")
+    list(APPEND failures "imports the runtime DLL ${dll}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${WINDRES} -i ${PROGRAM} -O rc OUTPUT_VARIABLE resources RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "windres -i ${PROGRAM} failed")
+endif()
+if(NOT resources MATCHES "\n1 24 /\\* RT_MANIFEST \\*/")
+  list(APPEND failures "no manifest as resource 1 of type RT_MANIFEST")
+endif()
+if(NOT resources MATCHES "level=\"\"requireAdministrator\"\" uiAccess=\"\"false\"\"")
+  list(APPEND failures "the manifest does not require administrator rights with uiAccess false")
+endif()
+
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "${PROGRAM}:\n  ${text}")
+endif()
+message(STATUS "${PROGRAM}: 32-bit GUI program, runtime linked in, manifest requireAdministrator (${imports})")

@@ -1,0 +1,30 @@
+#pragma once
+// Makes files of a test tree impossible to open for this process, the way a
+// real installation meets them, and undoes it at the end. Owned by the test's
+// thread, and effective on that thread (POSIX capabilities are per thread).
+#include <memory>
+#include <string>
+
+namespace tolverntest {
+
+class AccessBlocker {
+ public:
+  AccessBlocker();
+  ~AccessBlocker();  // gives every access back
+  AccessBlocker(const AccessBlocker&) = delete;
+  AccessBlocker& operator=(const AccessBlocker&) = delete;
+
+  // The file at path can no longer be opened for reading / for writing.
+  // POSIX: its mode bits deny it, and a privileged caller's right to
+  // override them is set aside; Windows: a handle held open without sharing
+  // that access, as another process would hold it. False, with the reason in
+  // *why, when this cannot be arranged here.
+  bool denyRead(const std::string& path, std::string* why);
+  bool denyWrite(const std::string& path, std::string* why);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tolverntest

@@ -1,0 +1,34 @@
+#pragma once
+// What the updater's tests need that differs between the two builds; each
+// backend (support/posix, support/win32) defines these.
+#include <string>
+
+namespace tolverntest {
+
+unsigned long currentProcessId();
+
+// A path the build gave (an absolute path of the build machine) as this
+// process reaches it. Windows under Wine: the build machine's root is drive Z:.
+std::string hostPath(const std::string& buildPath);
+
+// The environment variable through which a child learns its temporary
+// directory (TMPDIR; TMP on Windows, where GetTempPathW reads it first).
+const char* tempDirectoryVariable();
+
+// The file name suffix of programs ("" or ".exe").
+const char* programSuffix();
+
+// Marks a file or directory hidden (and, on Windows, system); on POSIX its
+// leading dot already hides it.
+void markHidden(const std::string& path);
+
+// Makes directory link linkPath pointing at target (a directory). False when
+// links cannot be made here.
+bool makeDirectoryLink(const std::string& linkPath, const std::string& target);
+
+// A ready-made source tree holding "file", "sub/inner" and the directory link
+// "sub/loop" back to the tree's own root, for systems on which the test cannot
+// make links itself; empty when there is none.
+std::string preparedLinkLoopTree();
+
+}  // namespace tolverntest

@@ -1,0 +1,9 @@
+#include "PipeServer.h"
+
+namespace tolverntest {
+
+std::vector<std::string> pipeServerCommand(const std::string& pipeName, const std::string& recordFile) {
+  return {TOLVERN_NODE_PROGRAM, TOLVERN_PIPE_SERVER_SCRIPT, pipeName, recordFile};
+}
+
+}  // namespace tolverntest

@@ -1,0 +1,48 @@
+#include "TestPlatform.h"
+
+#include <windows.h>
+
+#include <filesystem>
+
+namespace tolverntest {
+
+unsigned long currentProcessId() { return GetCurrentProcessId(); }
+
+std::string hostPath(const std::string& buildPath) {
+  if (buildPath.empty() || buildPath[0] != '/') return buildPath;
+  std::string path = "Z:" + buildPath;
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+const char* tempDirectoryVariable() { return "TMP"; }
+
+const char* programSuffix() { return ".exe"; }
+
+void markHidden(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+  }
+}
+
+// Wine 8's CreateSymbolicLinkW reports success without making a link, so the
+// link is checked for before it is trusted.
+bool makeDirectoryLink(const std::string& linkPath, const std::string& target) {
+  if (!CreateSymbolicLinkA(linkPath.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) return false;
+  const DWORD attributes = GetFileAttributesA(linkPath.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string preparedLinkLoopTree() {
+#ifdef TOLVERN_PREPARED_LINK_LOOP
+  const std::string tree = hostPath(TOLVERN_PREPARED_LINK_LOOP);
+  std::error_code ignored;
+  if (std::filesystem::exists(tree + "\\sub\\inner", ignored)) return tree;
+#endif
+  return std::string();
+}
+
+}  // namespace tolverntest
