@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -182,9 +183,19 @@ class QuorrelStandin : public QuorrelIntf {
   std::thread streamer_;
 };
 
+// Adapters are never released by their users; the stand-in keeps them all
+// reachable, as the process's own media library would.
+std::mutex adaptersLock;
+std::vector<QuorrelStandin*>* adapters = new std::vector<QuorrelStandin*>;
+
 }  // namespace
 
-QUORREL_API QuorrelIntf* createQuorrel() { return new QuorrelStandin; }
+QUORREL_API QuorrelIntf* createQuorrel() {
+  auto* adapter = new QuorrelStandin;
+  std::lock_guard<std::mutex> guard(adaptersLock);
+  adapters->push_back(adapter);
+  return adapter;
+}
 
 QUORREL_API void set_quorrel_tracefun(QuorrelTraceFun fn) {
   std::lock_guard<std::mutex> guard(traceLock);

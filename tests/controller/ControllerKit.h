@@ -1,0 +1,78 @@
+#pragma once
+// Doubles for controller tests that drive the library only through its
+// public header: a host's notification receiver that records everything,
+// and a working directory of the test's own (for "VexoClient.ini" and
+// "log.properties").
+#include "HalvaneIntf.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace halvtest {
+
+class RecordingNotify : public HalvaneNotify {
+ public:
+  void onServerDetected(const ServerInfo* server) override {
+    std::lock_guard<std::mutex> g(lock);
+    servers.push_back(*server);
+    changed.notify_all();
+  }
+  void onMirrorEnd(const int* reason) override {
+    std::lock_guard<std::mutex> g(lock);
+    mirrorEnds.push_back(*reason);
+    changed.notify_all();
+  }
+  void onFullscreenChange(int fullscreen) override {
+    std::lock_guard<std::mutex> g(lock);
+    fullscreenChanges.push_back(fullscreen);
+    changed.notify_all();
+  }
+
+  template <typename Pred>
+  bool waitUntil(Pred pred, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, timeout, [&] { return pred(); });
+  }
+  std::vector<ServerInfo> serversSeen() {
+    std::lock_guard<std::mutex> g(lock);
+    return servers;
+  }
+  std::vector<int> mirrorEndsSeen() {
+    std::lock_guard<std::mutex> g(lock);
+    return mirrorEnds;
+  }
+  std::vector<int> fullscreenChangesSeen() {
+    std::lock_guard<std::mutex> g(lock);
+    return fullscreenChanges;
+  }
+
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<ServerInfo> servers;
+  std::vector<int> mirrorEnds;
+  std::vector<int> fullscreenChanges;
+};
+
+// Makes a fresh temporary directory the process's working directory while
+// it lives, with helpers to write the files the library reads there.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  void write(const std::string& name, const std::string& content);
+  void remove(const std::string& name);
+  const std::string& path() const { return dir; }
+
+ private:
+  std::string dir;
+  std::string previous;
+};
+
+}  // namespace halvtest
