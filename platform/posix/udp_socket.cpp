@@ -89,6 +89,12 @@ int udpReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std:
   return static_cast<int>(n);
 }
 
+int udpSetReceiveTimeout(SocketHandle socket, unsigned ms) {
+  timeval tv{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+  if (::setsockopt(fd(socket), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) return lastSocketError();
+  return kSocketOk;
+}
+
 int socketShutdownBoth(SocketHandle socket) {
   if (::shutdown(fd(socket), SHUT_RDWR) != 0) return lastSocketError();
   return kSocketOk;

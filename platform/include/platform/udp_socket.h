@@ -39,6 +39,11 @@ int udpSendTo(SocketHandle socket, std::uint32_t ip, std::uint16_t port, const v
 // other than those two). fromIp may be null.
 int udpReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std::uint32_t* fromIp, int* error);
 
+// Bounds every later receive on the socket to ms milliseconds; a receive
+// that times out fails with kWsaEWouldBlock (POSIX) or the system's
+// time-out code. 0, or the error code.
+int udpSetReceiveTimeout(SocketHandle socket, unsigned ms);
+
 // shutdown(SD_BOTH): a receive blocked on the socket returns with an error.
 int socketShutdownBoth(SocketHandle socket);
 

@@ -1,0 +1,441 @@
+// Profiles, login and the mirroring call through the public header against
+// the signalling test peer, with the media adapter stand-in watched.
+#include "ControllerKit.h"
+#include "HalvaneIntf.h"
+#include "QuorrelStandin.h"
+#include "SignallingPeer.h"
+#include "SilentListener.h"
+#include "TraceCapture.h"
+#include "WireBuilder.h"
+
+#include "platform/ipv4.h"
+#include "platform/udp_socket.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/property_tree/ini_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+using namespace halvtest;
+using namespace std::chrono_literals;
+namespace pt = boost::property_tree;
+
+namespace {
+
+const char* const kProfiles =
+    "[General]\n"
+    "framerate=30\npreset=fast\nrf=23\nmaxbitrate=4000\nwidth=1920\nheight=1080\n"
+    "[Screensharing]\n"
+    "framerate=15\npreset=medium\nrf=20\nmaxbitrate=2000\nwidth=1280\nheight=720\n"
+    "[RealtimeVideo]\n"
+    "framerate=60\npreset=ultrafast\nrf=28\nmaxbitrate=8000\nwidth=1920\nheight=1080\n"
+    "[Performance]\n"
+    "framerate = 24 \npreset=placebo\nrf=18\nmaxbitrate=6000\nwidth=2560\nheight=1440\n"
+    "[Login]\n"
+    "password=quimbel\nreplyTimeoutSeconds=5\n";
+
+struct ControllerDeleter {
+  void operator()(HalvaneIntf* h) const { delete h; }
+};
+typedef std::unique_ptr<HalvaneIntf, ControllerDeleter> Controller;
+
+// The MediaConfig fields as the adapter saw them.
+struct ConfigView {
+  std::uint32_t framerate, width, height, preset, rf, maxbitrate;
+  std::string remoteIp;
+  std::uint16_t remotePort, remoteAuxPort;
+};
+ConfigView view(const unsigned char (&raw)[44]) {
+  MediaConfig c;
+  std::memcpy(&c, raw, sizeof c);
+  return ConfigView{c.framerate, c.width, c.height, c.preset, c.rf, c.maxbitrate,
+                    std::string(c.remoteIp, strnlen(c.remoteIp, 16)), c.remotePort, c.remoteAuxPort};
+}
+
+template <typename Pred>
+bool eventually(Pred pred, std::chrono::milliseconds timeout = 10s) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+class Mirroring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd.write("VexoClient.ini", kProfiles);
+    controller.reset(createHalvane(&notify));
+  }
+  QuorrelSnapshot adapter() {
+    QuorrelSnapshot s;
+    quorrelSnapshot(controller->mediaAdapter(), &s);
+    return s;
+  }
+  std::size_t adapterCalls(const std::string& prefix) {
+    std::size_t n = 0;
+    for (const std::string& c : adapter().calls)
+      if (c.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+  }
+  int connect() { return controller->connectServer("127.0.0.1", peer.port()); }
+  MediaDescBytes lastSent(std::uint32_t type, std::size_t mediaOffset) {
+    std::vector<ReceivedMessage> m = peer.messagesOfType(type);
+    EXPECT_FALSE(m.empty());
+    return m.empty() ? MediaDescBytes() : MediaDescBytes::readFrom(m.back().body, mediaOffset);
+  }
+
+  ScratchDirectory cwd;
+  TraceCapture capture;
+  RecordingNotify notify;
+  SignallingPeer peer;
+  Controller controller;
+};
+
+}  // namespace
+
+// ---- profiles ----
+
+TEST_F(Mirroring, ALoadedProfileGoesToTheAdapterInItsRecordOrder) {
+  EXPECT_EQ(0, controller->setMirrorMode(MIRROR_MODE_PERFORMANCE));
+  QuorrelSnapshot s = adapter();
+  ASSERT_TRUE(s.hasConfig);
+  ConfigView c = view(s.config);
+  EXPECT_EQ(24u, c.framerate);  // blanks around the value and the equals sign are fine
+  EXPECT_EQ(2560u, c.width);
+  EXPECT_EQ(1440u, c.height);
+  EXPECT_EQ(9u, c.preset);
+  EXPECT_EQ(18u, c.rf);
+  EXPECT_EQ(6000u, c.maxbitrate);
+  EXPECT_TRUE(capture.contains(4, "(Halvane::setMirrorMode) 3"));
+  EXPECT_EQ(0u, peer.connectionCount());  // no call: nothing sent
+}
+
+TEST_F(Mirroring, InvalidModesChangeNothingButTheFileMustStillBeReadable) {
+  for (int mode : {4, -1}) {
+    EXPECT_EQ(-1, controller->setMirrorMode(mode));
+    EXPECT_EQ(0u, adapterCalls("setMediaConfig"));
+  }
+  cwd.remove("VexoClient.ini");
+  try {
+    controller->setMirrorMode(4);
+    FAIL() << "no exception";
+  } catch (const pt::ini_parser::ini_parser_error& e) {
+    EXPECT_STREQ("VexoClient.ini: cannot open file", e.what());
+  }
+}
+
+struct BrokenProfile {
+  const char* name;
+  const char* file;
+  int mode;
+  const char* messagePart;
+};
+
+TEST_F(Mirroring, ProfileErrorsLeaveAsBoostExceptionsWithAPartialUpdate) {
+  ASSERT_EQ(0, controller->setMirrorMode(MIRROR_MODE_GENERAL));
+  // Screensharing lacks rf: framerate and preset are loaded, the rest stays.
+  cwd.write("VexoClient.ini",
+            "[General]\nframerate=30\npreset=fast\nrf=23\nmaxbitrate=4000\nwidth=1920\nheight=1080\n"
+            "[Screensharing]\nframerate=15\npreset=medium\nmaxbitrate=2000\nwidth=1280\nheight=720\n");
+  try {
+    controller->setMirrorMode(MIRROR_MODE_SCREENSHARING);
+    FAIL() << "no exception";
+  } catch (const pt::ptree_bad_path& e) {
+    EXPECT_STREQ("No such node (Screensharing.rf)", e.what());
+  }
+  EXPECT_EQ(1u, adapterCalls("setMediaConfig"));  // only the first load reached the adapter
+  controller->onDisplayChange();
+  ConfigView c = view(adapter().displayConfig);
+  EXPECT_EQ(15u, c.framerate);
+  EXPECT_EQ(5u, c.preset);
+  EXPECT_EQ(23u, c.rf);
+  EXPECT_EQ(4000u, c.maxbitrate);
+  EXPECT_EQ(1920u, c.width);
+  EXPECT_TRUE(capture.contains(4, "(Halvane::onDisplayChange) onDisplayChange"));
+}
+
+TEST_F(Mirroring, SyntaxBadNumbersAndDuplicatesAnywhereFail) {
+  const BrokenProfile cases[] = {
+      {"bad number", "[General]\nframerate=30fps\npreset=fast\nrf=1\nmaxbitrate=1\nwidth=1\nheight=1\n", 0,
+       "conversion of data to type"},
+      {"duplicate key elsewhere",
+       "[General]\nframerate=30\npreset=fast\nrf=1\nmaxbitrate=1\nwidth=1\nheight=1\n[Performance]\nrf=1\nrf=2\n", 0,
+       "VexoClient.ini(10): duplicate key name"},
+      {"syntax error", "[General\nframerate=30\n", 0, "VexoClient.ini(1): "},
+  };
+  for (const BrokenProfile& c : cases) {
+    cwd.write("VexoClient.ini", c.file);
+    try {
+      controller->setMirrorMode(c.mode);
+      ADD_FAILURE() << c.name << ": no exception";
+    } catch (const pt::ptree_error& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.messagePart)) << c.name << ": " << e.what();
+      if (std::string(c.name) == "bad number") EXPECT_NE(nullptr, dynamic_cast<const pt::ptree_bad_data*>(&e));
+      else EXPECT_NE(nullptr, dynamic_cast<const pt::ini_parser::ini_parser_error*>(&e));
+    }
+  }
+  EXPECT_EQ(0u, adapterCalls("setMediaConfig"));
+}
+
+TEST_F(Mirroring, PresetNamesAreExactAndCaseSensitive) {
+  const std::pair<const char*, std::uint32_t> presets[] = {
+      {"ultrafast", 0}, {"superfast", 1}, {"veryfast", 2}, {"faster", 3}, {"fast", 4},     {"medium", 5},
+      {"slow", 6},      {"slower", 7},    {"veryslow", 8}, {"placebo", 9}, {"Medium", 4}, {"x264", 4}};
+  for (const auto& p : presets) {
+    cwd.write("VexoClient.ini", std::string("[General]\nframerate=30\npreset=") + p.first +
+                                    "\nrf=1\nmaxbitrate=1\nwidth=1\nheight=1\n");
+    ASSERT_EQ(0, controller->setMirrorMode(0));
+    EXPECT_EQ(p.second, view(adapter().config).preset) << p.first;
+  }
+}
+
+// ---- login ----
+
+TEST_F(Mirroring, LoginCarriesTheConfiguredPasswordAndNeverTracesIt) {
+  ASSERT_EQ(0, connect());
+  ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
+  EXPECT_EQ(wire::loginRqstBody("pc-client", "quimbel"), peer.messagesOfType(wire::kLoginRqst)[0].body);
+  EXPECT_EQ(0u, capture.count(TraceCapture::kAnyLevel, "quimbel"));
+  EXPECT_TRUE(capture.contains(4, "(Halvane::onLogin) result = 0"));
+}
+
+TEST_F(Mirroring, WithoutTheFileThePasswordIsEmpty) {
+  cwd.remove("VexoClient.ini");
+  ASSERT_EQ(0, connect());
+  ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
+  EXPECT_EQ(wire::loginRqstBody("pc-client", ""), peer.messagesOfType(wire::kLoginRqst)[0].body);
+}
+
+TEST_F(Mirroring, ConnectFailuresAndRefusals) {
+  {
+    SilentListener silent;
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(-6, controller->connectServer("127.0.0.1", silent.port()));
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, 2900ms);  // the connect's own time-out, before the answer's
+    EXPECT_LT(waited, 4900ms);
+  }
+  peer.replyToLoginWithText(-9, "go away");
+  EXPECT_EQ(-9, connect());
+  EXPECT_EQ(-1, controller->startMirror());  // no call after a refusal
+  EXPECT_EQ(-1, controller->connectServer("1234567890.1234567", peer.port()));
+  EXPECT_TRUE(capture.contains(2, "is not a dotted IPv4 address"));
+  EXPECT_EQ(-1, controller->connectServer(nullptr, peer.port()));
+}
+
+TEST_F(Mirroring, ARefusedPortFailsAtOnce) {
+  platform::SocketHandle s = platform::udpOpen();  // any port number nobody listens on over TCP
+  platform::udpBind(s, 0);
+  std::uint16_t port = platform::udpLocalPort(s);
+  platform::socketClose(s);
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(-6, controller->connectServer("127.0.0.1", port));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2000ms);
+  // A second connectServer replaces that session.
+  EXPECT_EQ(0, connect());
+}
+
+TEST_F(Mirroring, AServerThatNeverAnswersTheLoginTimesOutAndALateAnswerChangesNothing) {
+  peer.silentOnLogin();
+  EXPECT_EQ(-6, connect());  // after replyTimeoutSeconds (5 in this profile file)
+  EXPECT_TRUE(capture.contains(2, "no answer to the login within 5 s"));
+  ASSERT_TRUE(peer.sendLoginRsp(0, 7, 5));  // too late: that session was given back
+  ASSERT_TRUE(peer.waitForClose());
+  EXPECT_EQ(-1, controller->startMirror());
+}
+
+// ---- the mirroring call ----
+
+TEST_F(Mirroring, TheWholeRoadStartsTheMediaTowardTheServerAtTheAnsweredPorts) {
+  ASSERT_EQ(0, controller->setMirrorMode(MIRROR_MODE_REALTIME_VIDEO));
+  peer.replyToSetup(0, MediaDescBytes::withPorts(5006, 5004));
+  EXPECT_EQ(-1, controller->startMirror());  // before any connectServer
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->startMirror());
+
+  QuorrelSnapshot s = adapter();
+  EXPECT_TRUE(s.running);
+  EXPECT_EQ("127.0.0.1", s.remoteIp);
+  EXPECT_EQ(5004, s.remotePort);
+  EXPECT_EQ(5006, s.remoteAuxPort);
+  // setRemoteAddress, setMediaConfig, startMedia, in that order, at the end.
+  std::vector<std::string> tail(s.calls.end() - 3, s.calls.end());
+  EXPECT_EQ((std::vector<std::string>{"setRemoteAddress 127.0.0.1 5004 5006", "setMediaConfig", "startMedia"}), tail);
+  ConfigView c = view(s.config);
+  EXPECT_EQ("127.0.0.1", c.remoteIp);
+  EXPECT_EQ(5004, c.remotePort);
+  EXPECT_EQ(5006, c.remoteAuxPort);
+  EXPECT_TRUE(capture.contains(4, "(Halvane::onCallAccepted) ip = 127.0.0.1, port = 5004"));
+
+  // The setup request: the PC's description and mode 2 from RealtimeVideo.
+  std::vector<ReceivedMessage> setups = peer.messagesOfType(wire::kSetupCallRqst);
+  ASSERT_EQ(1u, setups.size());
+  const Bytes& body = setups[0].body;
+  EXPECT_EQ(Bytes(256, 0), wire::slice(body, wire::kSetupInfoText1, 256));
+  MediaDescBytes setup = MediaDescBytes::readFrom(body, wire::kSetupMedia);
+  EXPECT_EQ(MediaDescBytes().setStream(MediaDescBytes::kParams2, MediaDescBytes::kMode, 2), setup);
+  EXPECT_EQ(platform::computerName(), wire::textAt(body, wire::kSetupEquipment + wire::kEquipDeviceName, 256));
+  EXPECT_EQ("127.0.0.1", wire::textAt(body, wire::kSetupEquipment + wire::kEquipIpAddress, 40));
+  EXPECT_EQ("00-00-00-00-00-00", wire::textAt(body, wire::kSetupEquipment + wire::kEquipMacAddress, 52));
+  EXPECT_EQ(5u, wire::u32At(body, wire::kSetupEquipment + wire::kEquipDeviceType));
+  EXPECT_EQ("0.0.00000", wire::textAt(body, wire::kSetupEquipment + wire::kEquipSoftwareVersion, 64));
+  EXPECT_EQ("0.0.0.0", wire::textAt(body, wire::kSetupEquipment + wire::kEquipSystemVersion, 64));
+
+  // The connect request: the profile's size, rate and bit rate.
+  ASSERT_TRUE(peer.waitForMessageType(wire::kConnectCallRqst));
+  MediaDescBytes expected;
+  expected.setStream(MediaDescBytes::kParams2, MediaDescBytes::kCodec, 12)
+      .setStream(MediaDescBytes::kParams2, MediaDescBytes::kPayloadType, 96)
+      .setStream(MediaDescBytes::kParams2, MediaDescBytes::kWidth, 1920)
+      .setStream(MediaDescBytes::kParams2, MediaDescBytes::kHeight, 1080)
+      .setStream(MediaDescBytes::kParams2, MediaDescBytes::kFramerate, 60)
+      .setStream(MediaDescBytes::kParams2, MediaDescBytes::kMaxbitrate, 8000);
+  EXPECT_EQ(expected, lastSent(wire::kConnectCallRqst, wire::kCallMediaMedia));
+}
+
+TEST_F(Mirroring, MediaDatagramsArriveAtThePortTheServerNamed) {
+  platform::SocketHandle media = platform::udpOpen();
+  ASSERT_EQ(0, platform::udpBind(media, 0));
+  std::uint16_t port = platform::udpLocalPort(media);
+  peer.replyToSetup(0, MediaDescBytes::withPorts(port + 1, port));
+  ASSERT_EQ(0, controller->setMirrorMode(0));
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->startMirror());
+  ASSERT_EQ(0, platform::udpSetReceiveTimeout(media, 10000));
+  unsigned char datagram[64];
+  std::uint32_t from = 0;
+  int error = 0;
+  int n = platform::udpReceiveFrom(media, datagram, sizeof datagram, &from, &error);
+  EXPECT_EQ(12, n);
+  EXPECT_EQ(0, std::memcmp(datagram, "QRLM", 4));
+  EXPECT_EQ(0x7F000001u, from);
+  EXPECT_EQ(0, controller->stopMirror());
+  platform::socketClose(media);
+}
+
+TEST_F(Mirroring, ARejectedSetupReturnsItsStatusAndEndsTheMirror) {
+  peer.replyToSetup(7);
+  ASSERT_EQ(0, connect());
+  EXPECT_EQ(7, controller->startMirror());
+  EXPECT_EQ(std::vector<int>{7}, notify.mirrorEndsSeen());
+  EXPECT_FALSE(adapter().running);
+  EXPECT_EQ(0u, adapterCalls("startMedia"));
+}
+
+TEST_F(Mirroring, ASetupThatIsNeverAnsweredTimesOut) {
+  peer.silentOnSetup();
+  ASSERT_EQ(0, connect());
+  EXPECT_EQ(-6, controller->startMirror());
+  EXPECT_EQ(-1, controller->startMirror());  // the session was given back
+}
+
+TEST_F(Mirroring, ThePeersRequestsDuringACall) {
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->startMirror());
+  std::optional<CallId> call = peer.lastCallBase();
+  ASSERT_TRUE(call);
+  ASSERT_TRUE(peer.sendModify(*call, MediaDescBytes().setStream(MediaDescBytes::kParams2, MediaDescBytes::kWidth, 1920)));
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.fullscreenChanges.size() == 1; }));
+  ASSERT_TRUE(peer.sendModify(*call, MediaDescBytes().setStream(MediaDescBytes::kParams2, MediaDescBytes::kWidth, 0)));
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.fullscreenChanges.size() == 2; }));
+  EXPECT_EQ((std::vector<int>{1, 0}), notify.fullscreenChangesSeen());
+  EXPECT_TRUE(capture.contains(4, "(Halvane::onCallUpdate) width = 1920"));
+
+  ASSERT_TRUE(peer.sendRequestIFrame(*call));
+  ASSERT_TRUE(eventually([&] { return adapter().forceIFrameCount == 1; }));
+  EXPECT_NE(std::this_thread::get_id(), adapter().forceIFrameThread);  // the I/O thread's
+  EXPECT_TRUE(capture.contains(4, "(Halvane::onRequestIFrame) "));
+
+  ASSERT_TRUE(peer.sendHangup(*call));
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.mirrorEnds.size() == 1; }));
+  EXPECT_EQ(std::vector<int>{2}, notify.mirrorEndsSeen());
+  EXPECT_TRUE(adapter().running);  // until the host stops it
+  EXPECT_EQ(0, controller->stopMirror());
+  EXPECT_FALSE(adapter().running);
+  ASSERT_TRUE(peer.waitForMessageType(wire::kHangupCallRqst));
+}
+
+TEST_F(Mirroring, FullScreenRequestsAndProfileLoadsSendTheUpdateDescription) {
+  EXPECT_EQ(0, controller->requestFullscreen());  // no call: only the flag
+  ASSERT_EQ(0, controller->setMirrorMode(MIRROR_MODE_REALTIME_VIDEO));
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->setMirrorMode(MIRROR_MODE_GENERAL));  // General keeps mode 2
+  ASSERT_TRUE(peer.waitForMessageType(wire::kModifyCallRqst, 1));
+  MediaDescBytes full = MediaDescBytes()
+                            .setStream(MediaDescBytes::kParams2, MediaDescBytes::kMode, 2)
+                            .setStream(MediaDescBytes::kParams2, MediaDescBytes::kWidth, 0xFFFFFFFF)
+                            .setStream(MediaDescBytes::kParams2, MediaDescBytes::kHeight, 0xFFFFFFFF);
+  EXPECT_EQ(full, lastSent(wire::kModifyCallRqst, wire::kCallMediaMedia));
+  EXPECT_EQ(0, controller->exitFullscreen());
+  ASSERT_TRUE(peer.waitForMessageType(wire::kModifyCallRqst, 2));
+  MediaDescBytes windowed = MediaDescBytes()
+                                .setStream(MediaDescBytes::kParams2, MediaDescBytes::kMode, 2)
+                                .setStream(MediaDescBytes::kParams2, MediaDescBytes::kWidth, 0)
+                                .setStream(MediaDescBytes::kParams2, MediaDescBytes::kHeight, 0);
+  EXPECT_EQ(windowed, lastSent(wire::kModifyCallRqst, wire::kCallMediaMedia));
+  ASSERT_EQ(0, controller->setMirrorMode(MIRROR_MODE_PERFORMANCE));  // Performance sets 0
+  ASSERT_TRUE(peer.waitForMessageType(wire::kModifyCallRqst, 3));
+  EXPECT_EQ(0u, lastSent(wire::kModifyCallRqst, wire::kCallMediaMedia)
+                    .stream(MediaDescBytes::kParams2, MediaDescBytes::kMode));
+  EXPECT_TRUE(capture.contains(4, "(Halvane::requestFullscreen) "));
+  EXPECT_TRUE(capture.contains(4, "(Halvane::exitFullscreen) "));
+}
+
+TEST_F(Mirroring, ALostConnectionEndsTheMirrorAndDropsTheSession) {
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->startMirror());
+  ASSERT_TRUE(peer.closeConnection());
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.mirrorEnds.size() == 1; }));
+  EXPECT_EQ(std::vector<int>{-6}, notify.mirrorEndsSeen());
+  ASSERT_TRUE(capture.waitFor(4, "(Halvane::onError) reason = -6"));
+  EXPECT_EQ(-1, controller->startMirror());
+}
+
+TEST_F(Mirroring, StopMirrorWithoutRunningMediaSendsNothing) {
+  ASSERT_EQ(0, connect());
+  EXPECT_EQ(0, controller->stopMirror());
+  ASSERT_TRUE(peer.flush());
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(peer.messagesOfType(wire::kHangupCallRqst).empty());
+  EXPECT_EQ(0u, capture.count(4, "(Halvane::stopMirror) "));
+}
+
+TEST_F(Mirroring, ConnectingWhileMirroringStopsReconnectsAndRestarts) {
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->startMirror());
+  ASSERT_EQ(0, connect());  // the same server again
+  EXPECT_EQ(2u, peer.connectionCount());
+  EXPECT_EQ(1u, peer.messagesOfType(wire::kHangupCallRqst).size());  // the old call hung up
+  EXPECT_EQ(0u, peer.messagesOfType(wire::kHangupCallRqst)[0].connection);
+  EXPECT_TRUE(peer.waitForClose(0));  // the old session was given back
+  EXPECT_EQ(2u, peer.messagesOfType(wire::kSetupCallRqst).size());
+  EXPECT_EQ(1u, peer.messagesOfType(wire::kSetupCallRqst)[1].connection);
+  EXPECT_TRUE(adapter().running);
+  EXPECT_EQ(2u, adapterCalls("startMedia"));
+  EXPECT_EQ(1u, adapterCalls("stopMedia"));
+
+  // A failed login leaves the mirror stopped and returns its code.
+  peer.replyToLogin(3);
+  EXPECT_EQ(3, connect());
+  EXPECT_FALSE(adapter().running);
+}
+
+TEST_F(Mirroring, DestroyingTheControllerMidCallDetachesItFromTheSession) {
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->startMirror());
+  std::optional<CallId> call = peer.lastCallBase();
+  controller.reset();
+  // Requests that arrive now reach nobody.
+  peer.sendModify(*call, MediaDescBytes());
+  peer.sendHangup(*call);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(notify.fullscreenChangesSeen().empty());
+  EXPECT_TRUE(notify.mirrorEndsSeen().empty());
+  EXPECT_TRUE(peer.waitForClose());  // the session was given back
+}
