@@ -111,10 +111,25 @@ TEST_F(LoggedIn, EachOperationSendsItsExactMessage) {
   _MediaDesp media = unsetMedia();
   media.params2.width = 1920;
   UserEquipmentInfo host = equipment("my-pc");
-  EXPECT_EQ(0, call->setup(info, media, host));
-  EXPECT_TRUE(capture.contains(5, "(halv::CallAgent::setup) session setup call, to proxy."));
-  ASSERT_NE(nullptr, call->equipmentInfo());  // kept on the calling thread already
-  EXPECT_STREQ("my-pc", call->equipmentInfo()->deviceName);
+  {
+    // Hold the I/O thread: its run of the job replaces the kept copy.
+    std::promise<void> held, open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::thread holder([&] {
+      onIOThread(ioThread(), [&] {
+        held.set_value();
+        opened.wait();
+        return 0;
+      });
+    });
+    held.get_future().wait();
+    EXPECT_EQ(0, call->setup(info, media, host));
+    EXPECT_TRUE(capture.contains(5, "(halv::CallAgent::setup) session setup call, to proxy."));
+    ASSERT_NE(nullptr, call->equipmentInfo());  // kept on the calling thread already
+    EXPECT_STREQ("my-pc", call->equipmentInfo()->deviceName);
+    open.set_value();
+    holder.join();
+  }
   EXPECT_EQ(0, call->connect(media));
   EXPECT_EQ(0, call->update(media));
   EXPECT_EQ(0, call->hangUp());
