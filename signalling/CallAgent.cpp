@@ -71,10 +71,11 @@ int CallAgent::setup(const _CallInfo& info, const _MediaDesp& media, const UserE
     threadProxy->post(boost::bind(&Call::setup, self(), info, media, equipmentIn));
     return 0;
   }
-  auto* kept = new UserEquipmentInfo(equipmentIn);
-  setEquipmentInfo(kept);
+  // The kept copy may be replaced at once by a setup on another thread: the
+  // line reads the argument, which holds the same bytes.
+  setEquipmentInfo(new UserEquipmentInfo(equipmentIn));
   // The field need not hold a terminator; the line shows what it holds.
-  std::string deviceName(kept->deviceName, strnlen(kept->deviceName, sizeof kept->deviceName));
+  std::string deviceName(equipmentIn.deviceName, strnlen(equipmentIn.deviceName, sizeof equipmentIn.deviceName));
   CALL_TRACE(5, "setup", "session setup call, in io thread,deviceName %s.\n", deviceName.c_str());
   char message[PDU_HEADER_SIZE + SETUP_CALL_RQST_SIZE];
   writePduHeader(message, PDU_SETUP_CALL_RQST, SETUP_CALL_RQST_SIZE);
