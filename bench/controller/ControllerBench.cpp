@@ -1,0 +1,74 @@
+// From connectServer to a returned startMirror on loopback, through the
+// public header, beside the plain blocking-socket client doing the same
+// exchanges (login, then setup).
+#include "HalvaneIntf.h"
+#include "SignallingPeer.h"
+
+#include "PlainClient.h"
+#include "RatioReporter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+halvtest::SignallingPeer& peer() {
+  static halvtest::SignallingPeer* p = new halvtest::SignallingPeer;
+  return *p;
+}
+
+struct QuietHost : HalvaneNotify {
+  void onServerDetected(const ServerInfo*) override {}
+  void onMirrorEnd(const int*) override {}
+  void onFullscreenChange(int) override {}
+};
+
+void BM_ControllerConnectAndStart(benchmark::State& state) {
+  QuietHost host;
+  HalvaneIntf* controller = createHalvane(&host);
+  for (auto _ : state) {
+    if (controller->connectServer("127.0.0.1", peer().port()) != 0 || controller->startMirror() != 0) {
+      state.SkipWithError("the road failed");
+      break;
+    }
+    state.PauseTiming();
+    controller->stopMirror();  // the next connectServer would stop and restart it
+    state.ResumeTiming();
+  }
+  delete controller;
+}
+BENCHMARK(BM_ControllerConnectAndStart)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PlainLoginAndSetup(benchmark::State& state) {
+  for (auto _ : state) {
+    halvbench::PlainClient client(peer().port());
+    client.login();
+    client.setup(1);
+  }
+}
+BENCHMARK(BM_PlainLoginAndSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A directory of its own with a profile for the connect description and no
+  // trace output.
+  namespace fs = std::filesystem;
+  fs::path work = fs::temp_directory_path() / ("halvane_bench_" + std::to_string(::getpid()));
+  fs::create_directories(work);
+  fs::current_path(work);
+  std::ofstream("VexoClient.ini") << "[General]\nframerate=30\npreset=fast\nrf=23\nmaxbitrate=4000\nwidth=1920\nheight=1080\n";
+  std::ofstream("log.properties") << "log4cplus.rootLogger=OFF\n";
+  benchmark::Initialize(&argc, argv);
+  halvbench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Goal: within 2x of the plain client (medians).
+  reporter.printRatios({{"BM_ControllerConnectAndStart", "BM_PlainLoginAndSetup", 2.0}});
+  benchmark::Shutdown();
+  fs::current_path(work.parent_path());
+  fs::remove_all(work);
+  return 0;
+}

@@ -1,0 +1,120 @@
+// A session's login (createSession to onLogin) and a call's setup (setup to
+// onCallAccepted) against the signalling test peer on loopback, beside a
+// plain blocking-socket client doing the same exchanges.
+#include "CallAgent.h"
+#include "ClientSessionImp.h"
+#include "SessionTestKit.h"
+#include "SessionUserKit.h"
+#include "SignallingPeer.h"
+
+#include "PlainClient.h"
+#include "RatioReporter.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+halvtest::SignallingPeer& peer() {
+  static halvtest::SignallingPeer* p = new halvtest::SignallingPeer;
+  return *p;
+}
+
+// Wakes the benchmark thread on each answer.
+class Answers : public halv::IClientSessionUser, public halv::ICallUser {
+ public:
+  void onLogin(unsigned, unsigned, const int&) override { bump(); }
+  void onError(const int&) override { bump(); }
+  void onCallIn(boost::shared_ptr<halv::Call>, int, int) override {}
+  void onCallAccepted(boost::shared_ptr<halv::Call>, const halv::_MediaDesp&) override { bump(); }
+  void onCallRejected(boost::shared_ptr<halv::Call>, const int&) override { bump(); }
+  void onConnectCall(boost::shared_ptr<halv::Call>, int) override {}
+  void onCallEnd(boost::shared_ptr<halv::Call>, const int&) override {}
+  void onCallUpdate(boost::shared_ptr<halv::Call>, const halv::_MediaDesp&) override {}
+  void onRequestIFrame(boost::shared_ptr<halv::Call>) override {}
+
+  void waitFor(long n) {
+    std::unique_lock<std::mutex> g(lock);
+    changed.wait(g, [&] { return count >= n; });
+  }
+  long count = 0;
+
+ private:
+  void bump() {
+    std::lock_guard<std::mutex> g(lock);
+    ++count;
+    changed.notify_all();
+  }
+  std::mutex lock;
+  std::condition_variable changed;
+};
+
+void BM_SessionLogin(benchmark::State& state) {
+  Answers answers;
+  long expected = 0;
+  for (auto _ : state) {
+    halv::ServerAddr address = halvtest::loopback(peer().port());
+    halv::ClientSession* session =
+        halvtest::manager().createSession(halvtest::unowned(&answers), &answers, nullptr, &address);
+    session->login("pc-client", "quimbel");
+    answers.waitFor(++expected);
+    state.PauseTiming();
+    halvtest::manager().destroySession(session);
+    halvtest::drainIOThread();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SessionLogin)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PlainLogin(benchmark::State& state) {
+  for (auto _ : state) {
+    halvbench::PlainClient client(peer().port());
+    client.login();
+  }
+}
+BENCHMARK(BM_PlainLogin)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SessionSetup(benchmark::State& state) {
+  Answers answers;
+  halv::ServerAddr address = halvtest::loopback(peer().port());
+  halv::ClientSession* session = halvtest::manager().createSession(halvtest::unowned(&answers), &answers, nullptr, &address);
+  session->login("pc-client", "quimbel");
+  answers.waitFor(1);
+  boost::shared_ptr<halv::Call> call = session->createCall(nullptr);
+  halv::_CallInfo info;
+  std::memset(&info, 0, sizeof info);
+  halv::_MediaDesp media;
+  std::memset(&media, 0xFF, sizeof media);
+  halv::UserEquipmentInfo equipment;
+  std::memset(&equipment, 0, sizeof equipment);
+  long expected = 1;
+  for (auto _ : state) {
+    call->setup(info, media, equipment);
+    answers.waitFor(++expected);
+  }
+  session->destroyCall(call);
+  halvtest::manager().destroySession(session);
+  halvtest::drainIOThread();
+}
+BENCHMARK(BM_SessionSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PlainSetup(benchmark::State& state) {
+  halvbench::PlainClient client(peer().port());
+  client.login();
+  std::uint32_t seq = 0;
+  for (auto _ : state) client.setup(++seq);
+}
+BENCHMARK(BM_PlainSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  halvbench::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Goal: each exchange within 2x of the plain client (medians).
+  reporter.printRatios({{"BM_SessionLogin", "BM_PlainLogin", 2.0}, {"BM_SessionSetup", "BM_PlainSetup", 2.0}});
+  benchmark::Shutdown();
+  return 0;
+}
