@@ -42,6 +42,11 @@ int ReactorThreadImp::QueueEventHandle::handle_input(ACE_HANDLE) {
   return 0;
 }
 
+int ReactorThreadImp::StopHandle::handle_input(ACE_HANDLE) {
+  if (reactor()) reactor()->end_reactor_event_loop();
+  return 0;
+}
+
 ReactorThreadImp::ReactorThreadImp()
     : name("halv.iothread"),
       threadId(0),
@@ -56,6 +61,7 @@ ReactorThreadImp::ReactorThreadImp()
   reactor = new ACE_Reactor(selectReactor, true /* deletes the implementation */);
   if (ACE_Timer_Queue* timers = selectReactor->timer_queue()) timers->gettimeofday(&tickCountTime);
   queueHandler = new QueueEventHandle(this);
+  stopHandler.reactor(reactor);
   stoppedEvent.reset();
   startedEvent.reset();
 }
@@ -118,7 +124,12 @@ int ReactorThreadImp::stop() {
     ACE_Guard<ACE_Thread_Mutex> guard(stateLock);
     wasRunning = running;
   }
-  if (reactor) reactor->end_reactor_event_loop();
+  if (reactor) {
+    ACE_thread_t tid = threadId.load();
+    bool fromOutside = tid != 0 && !ACE_OS::thr_equal(ACE_Thread::self(), tid);
+    if (!fromOutside || reactor->notify(&stopHandler, ACE_Event_Handler::READ_MASK, nullptr) == -1)
+      reactor->end_reactor_event_loop();
+  }
   if (wasRunning) RT_TRACE(4, "stop", "Thread '%s', id(%d) stop success.\n ", name.c_str(), traceInt(threadId.load()));
   return 0;
 }

@@ -30,6 +30,13 @@ class ReactorThreadImp final {
     ReactorThreadImp* owner;  // not owned
   };
 
+  // Ends the loop on the I/O thread itself when a notification asks it to:
+  // the reactor's end-of-loop flag is then only ever touched by that thread.
+  class StopHandle : public ACE_Event_Handler {
+   public:
+    int handle_input(ACE_HANDLE handle) override;  // I/O thread
+  };
+
   ReactorThreadImp();
   // Stops the loop and, unless called on the I/O thread itself, waits for the
   // thread to end. Events still queued are released without running.
@@ -41,9 +48,9 @@ class ReactorThreadImp final {
   // Any thread, once. 0, or -1 when the thread cannot be spawned. With wait,
   // returns only once the thread runs.
   virtual int start(bool wait);
-  // Any thread. Ends the loop, at the latest when the current slice ends.
-  // From another thread it waits until the event or handler being
-  // dispatched has returned (the reactor's token).
+  // Any thread. Ends the loop, at the latest when the current slice ends;
+  // from another thread the running loop is asked through a notification
+  // and ends once the event or handler being dispatched has returned.
   virtual int stop();
   // I/O thread. The reactor's timer id, -1 on failure, -2 without a reactor.
   virtual long scheduleTimer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay, bool repeat);
@@ -83,6 +90,7 @@ class ReactorThreadImp final {
   std::list<IEvent*> eventQueue;
   ACE_Thread_Mutex queueLock;  // guards eventQueue
   QueueEventHandle* queueHandler;
+  StopHandle stopHandler;
   bool running;
   ACE_Thread_Mutex stateLock;  // guards running; never held with queueLock
   std::atomic<unsigned long> notifications{0};

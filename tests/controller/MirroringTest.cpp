@@ -245,7 +245,7 @@ TEST_F(Mirroring, AServerThatNeverAnswersTheLoginTimesOutAndALateAnswerChangesNo
   peer.silentOnLogin();
   EXPECT_EQ(-6, connect());  // after replyTimeoutSeconds (5 in this profile file)
   EXPECT_TRUE(capture.contains(2, "no answer to the login within 5 s"));
-  ASSERT_TRUE(peer.sendLoginRsp(0, 7, 5));  // too late: that session was given back
+  peer.sendLoginRsp(0, 7, 5);  // too late: that session was given back (it may be closed already)
   ASSERT_TRUE(peer.waitForClose());
   EXPECT_EQ(-1, controller->startMirror());
 }
