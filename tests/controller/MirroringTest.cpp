@@ -323,6 +323,8 @@ TEST_F(Mirroring, ARejectedSetupReturnsItsStatusAndEndsTheMirror) {
   peer.replyToSetup(7);
   ASSERT_EQ(0, connect());
   EXPECT_EQ(7, controller->startMirror());
+  // The host is told right after the waiting thread was woken.
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.mirrorEnds.size() == 1; }));
   EXPECT_EQ(std::vector<int>{7}, notify.mirrorEndsSeen());
   EXPECT_FALSE(adapter().running);
   EXPECT_EQ(0u, adapterCalls("startMedia"));

@@ -172,8 +172,12 @@ TEST(SessionClose, PeerCloseEndsEveryCallInKeyOrderThenClosesThenReports) {
     w.session->addCall(CallBase{7, 1}, boost::make_shared<StubCall>(CallBase{7, 1}));
     return 0;
   });
-  // A callback may destroy calls while the walk goes on.
-  calls.onEnd = [&](boost::shared_ptr<Call> c) { w.session->removeCall(CallBase{7, 2}); (void)c; };
+  // A callback may destroy calls while the walk goes on. (Set on the I/O
+  // thread, which reads it.)
+  onIOThread(w.thread, [&] {
+    calls.onEnd = [&](boost::shared_ptr<Call>) { w.session->removeCall(CallBase{7, 2}); };
+    return 0;
+  });
   w.pair.server().close();
   ASSERT_TRUE(capture.waitFor(4, "session onClose for reason -6."));
   std::vector<int> closes;
