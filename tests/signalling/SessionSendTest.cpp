@@ -81,17 +81,25 @@ TEST(SessionSend, LoginSizedMessageIsWrittenAtOnceAndWriteInterestGoesOff) {
 TEST(SessionSend, BlockedPeerQueuesThenRefusesAndADrainDeliversEveryAcceptedByteInOrder) {
   WiredSession w(nullptr, 16384);
   ASSERT_TRUE(w.pair.ok());
-  // Fill the socket so that it takes nothing more for now.
-  std::string expected = onIOThread(w.thread, [&] {
-    std::string raw;
-    std::string chunk(1024, 'r');
-    for (int i = 0; i < 100000; ++i) {
-      ssize_t n = w.connection->peer().send(chunk.data(), chunk.size());
-      if (n <= 0) break;
-      raw.append(chunk, 0, static_cast<std::size_t>(n));
-    }
-    return raw;
-  });
+  // Fill the socket until it takes nothing more: the stack frees room as
+  // acknowledgements come in, so fill again until two rounds in a row add
+  // nothing.
+  std::string expected;
+  for (int round = 0, idle = 0; round < 200 && idle < 2; ++round) {
+    std::string added = onIOThread(w.thread, [&] {
+      std::string raw;
+      std::string chunk(1024, 'r');
+      for (int i = 0; i < 100000; ++i) {
+        ssize_t n = w.connection->peer().send(chunk.data(), chunk.size());
+        if (n <= 0) break;
+        raw.append(chunk, 0, static_cast<std::size_t>(n));
+      }
+      return raw;
+    });
+    idle = added.empty() ? idle + 1 : 0;
+    expected += added;
+    std::this_thread::sleep_for(20ms);
+  }
 
   std::string big = pattern(65200, 2);
   ASSERT_EQ(0, w.send(big));
