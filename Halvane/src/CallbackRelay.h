@@ -1,24 +1,24 @@
 #pragma once
 // Stands between one session and the controller: the session calls the
-// relay (on the I/O thread), the relay calls the controller while it is
-// attached. The controller detaches a session's relay when it gives the
-// session back or is destroyed, so that no late callback of that session
-// reaches it. Shared by the session, which keeps it as its user, so it
-// outlives the controller where needed.
+// relay (on the I/O thread), the relay calls the controller through the
+// controller's gate while the relay is attached. The controller detaches a
+// session's relay when it gives the session back, so that no late callback
+// of that session reaches it. Shared by the session, which keeps it as its
+// user, so it outlives the controller where needed.
+#include "CallbackGate.h"
 #include "IClientSessionUser.h"
 #include "ICallUser.h"
 
-#include <mutex>
+#include <boost/shared_ptr.hpp>
 
 namespace halvane {
 
 class CallbackRelay : public halv::IClientSessionUser, public halv::ICallUser {
  public:
-  CallbackRelay(halv::IClientSessionUser* sessionTarget, halv::ICallUser* callTarget);
+  explicit CallbackRelay(boost::shared_ptr<CallbackGate> gate);
 
-  // Any thread. Returns once no callback is on its way to the target any
-  // more; from inside a callback (on the I/O thread) it returns at once and
-  // the running callback is the last.
+  // Any thread. Returns once no callback of this session is on its way any
+  // more; from inside a callback it returns at once and that one is the last.
   void detach();
 
   void onLogin(unsigned sessionId, unsigned extraId, const int& result) override;
@@ -32,11 +32,11 @@ class CallbackRelay : public halv::IClientSessionUser, public halv::ICallUser {
   void onRequestIFrame(boost::shared_ptr<halv::Call> call) override;
 
  private:
-  // Held while a callback is forwarded; recursive, so that the target may
-  // detach from inside its own callback.
-  std::recursive_mutex lock;
-  halv::IClientSessionUser* sessionTarget;  // not owned; null once detached
-  halv::ICallUser* callTarget;              // not owned; null once detached
+  halv::IClientSessionUser* sessionTarget();  // with the gate's lock held
+  halv::ICallUser* callTarget();
+
+  boost::shared_ptr<CallbackGate> gate;
+  bool attached = true;  // guarded by the gate's lock
 };
 
 }  // namespace halvane

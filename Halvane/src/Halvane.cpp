@@ -1,5 +1,6 @@
 #include "Halvane.h"
 
+#include "CallbackGate.h"
 #include "CallbackRelay.h"
 #include "ControllerSettings.h"
 #include "ControllerTrace.h"
@@ -47,6 +48,7 @@ std::uint32_t networkOrderValue(std::uint32_t ip) {
 Halvane::Halvane(HalvaneNotify* notify)
     : notify(notify),
       sessionManager(halv::ClientSessionManager::instance()),  // before any socket: it starts Windows Sockets
+      gate(boost::make_shared<halvane::CallbackGate>(this, this)),
       adapter(createQuorrel()),
       replyEvent(0),
       replyTimeoutSeconds(halvane::ControllerSettings::kDefaultReplyTimeoutSeconds) {
@@ -77,6 +79,9 @@ Halvane::Halvane(HalvaneNotify* notify)
 Halvane::~Halvane() {
   // The receive thread uses this object: it ends first.
   if (recvThread) stopServerDetecting();
+  // No session or call callback reaches this object from here on, nor is
+  // one still running on another thread.
+  gate->close();
   Current was;
   {
     std::lock_guard<std::mutex> guard(stateLock);
@@ -85,7 +90,6 @@ Halvane::~Halvane() {
     was.relay = relay;
     relay.reset();
   }
-  // No callback of the session reaches this object from here on.
   if (was.relay) was.relay->detach();
   if (was.call && was.session) was.session->destroyCall(was.call);
   {
@@ -243,7 +247,7 @@ int Halvane::connectServer(const char* ip, unsigned short port) {
     serverIp = ip;
   }
   halv::ServerAddr address{1, parseDottedAddress(ip), port, 1};
-  auto newRelay = boost::make_shared<CallbackRelay>(this, this);
+  auto newRelay = boost::make_shared<CallbackRelay>(gate);
 
   bool wasMirroring = adapter->isMediaRunning() != 0;
   if (wasMirroring) stopMirror();

@@ -32,6 +32,7 @@
 #include <string>
 
 namespace halvane {
+class CallbackGate;
 class CallbackRelay;
 }
 
@@ -103,6 +104,7 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
 
   HalvaneNotify* notify;  // not owned
   halv::ClientSessionManager* sessionManager;
+  boost::shared_ptr<halvane::CallbackGate> gate;  // closed as the controller goes
   SessionShare session;                     // guarded by stateLock
   boost::shared_ptr<halv::Call> call;        // guarded by stateLock
   boost::shared_ptr<halvane::CallbackRelay> relay;  // the current session's; guarded by stateLock

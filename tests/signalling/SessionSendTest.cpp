@@ -4,12 +4,15 @@
 #include "SessionTestKit.h"
 #include "TraceCapture.h"
 #include "LoopbackPair.h"
+#include "SilentListener.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
 
+#include <ace/INET_Addr.h>
 #include <ace/Reactor.h>
+#include <ace/SOCK_Connector.h>
 
 #include <chrono>
 #include <memory>
@@ -78,60 +81,81 @@ TEST(SessionSend, LoginSizedMessageIsWrittenAtOnceAndWriteInterestGoesOff) {
   EXPECT_FALSE(w.writeInterest());
 }
 
-TEST(SessionSend, BlockedPeerQueuesThenRefusesAndADrainDeliversEveryAcceptedByteInOrder) {
+TEST(SessionSend, BytesASocketCannotTakeWaitInTheBlockThenTheQueueThenAreRefused) {
+  // A connect that never completes: every write to the socket would block.
+  SilentListener silent;
+  ACE_SOCK_Stream pending;
+  ACE_SOCK_Connector connector;
+  ACE_INET_Addr target(silent.port(), "127.0.0.1");
+  ASSERT_EQ(-1, connector.connect(pending, target, &ACE_Time_Value::zero));
+  ASSERT_NE(ACE_INVALID_HANDLE, pending.get_handle());
+  IOThread thread;
+  ASSERT_EQ(0, thread.start(true));
+  std::unique_ptr<TestSession> session;
+  TcpConnection* connection = nullptr;
+  onIOThread(thread, [&] {
+    session.reset(new TestSession);
+    connection = new TcpConnection(nullptr, &thread);
+    connection->peer().set_handle(pending.get_handle());
+    pending.set_handle(ACE_INVALID_HANDLE);
+    thread.reactor()->register_handler(connection, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::WRITE_MASK);
+    session->attach(connection);
+    return 0;
+  });
+  auto send = [&](std::size_t n) {
+    std::string m(n, 'm');
+    return onIOThread(thread, [&] { return session->send(m.data(), static_cast<unsigned>(n)); });
+  };
+  auto writeInterest = [&] {
+    return onIOThread(thread, [&] {
+      return (thread.reactor()->mask_ops(connection, 0, ACE_Reactor::GET_MASK) & ACE_Event_Handler::WRITE_MASK) != 0;
+    });
+  };
+
+  ASSERT_EQ(0, send(65200));
+  EXPECT_EQ(65200u, onIOThread(thread, [&] { return session->pendingBlockBytes(); }));  // kept whole
+  EXPECT_TRUE(writeInterest());
+  ASSERT_EQ(0, send(412));  // 336 bytes of room left: queued
+  ASSERT_EQ(0, send(50));   // would fit the block, but the queue is not empty
+  EXPECT_EQ(462u, onIOThread(thread, [&] { return session->queuedBytes(); }));
+  EXPECT_EQ(65200u, onIOThread(thread, [&] { return session->pendingBlockBytes(); }));
+  int accepted = 0;
+  while (accepted < 100 && send(1000) == 0) ++accepted;
+  EXPECT_EQ(16, accepted);  // 462 + 16 * 1000 >= 16384: the 17th is refused
+  EXPECT_EQ(ERR_FAILED, send(36));
+  EXPECT_EQ(462u + 16000u, onIOThread(thread, [&] { return session->queuedBytes(); }));  // earlier ones unaffected
+  EXPECT_TRUE(session->closes.empty());
+  onIOThread(thread, [&] {
+    session.reset();
+    return 0;
+  });
+}
+
+TEST(SessionSend, APeerThatStopsReadingThenDrainsReceivesEveryAcceptedByteInOrder) {
   WiredSession w(nullptr, 16384);
   ASSERT_TRUE(w.pair.ok());
-  // Fill the socket until it takes nothing more: the stack frees room as
-  // acknowledgements come in, so fill again until two rounds in a row add
-  // nothing.
+  // The peer reads nothing yet: the socket fills, then the block, then the
+  // queue, until sends are refused.
   std::string expected;
-  for (int round = 0, idle = 0; round < 200 && idle < 2; ++round) {
-    std::string added = onIOThread(w.thread, [&] {
-      std::string raw;
-      std::string chunk(1024, 'r');
-      for (int i = 0; i < 100000; ++i) {
-        ssize_t n = w.connection->peer().send(chunk.data(), chunk.size());
-        if (n <= 0) break;
-        raw.append(chunk, 0, static_cast<std::size_t>(n));
-      }
-      return raw;
-    });
-    idle = added.empty() ? idle + 1 : 0;
-    expected += added;
-    std::this_thread::sleep_for(20ms);
-  }
-
-  std::string big = pattern(65200, 2);
-  ASSERT_EQ(0, w.send(big));
-  expected += big;
-  EXPECT_EQ(65200u, onIOThread(w.thread, [&] { return w.session->pendingBlockBytes(); }));  // would-block kept it all
-  EXPECT_TRUE(w.writeInterest());
-
-  std::string login = pattern(412, 3);  // 336 bytes of room left: queued
-  ASSERT_EQ(0, w.send(login));
-  expected += login;
-  std::string small = pattern(50, 4);  // would fit the block, but the queue is not empty
-  ASSERT_EQ(0, w.send(small));
-  expected += small;
-  EXPECT_EQ(462u, onIOThread(w.thread, [&] { return w.session->queuedBytes(); }));
-
-  int accepted = 0;
-  for (int i = 0; i < 100; ++i) {
-    std::string m = pattern(1000, 10 + i);
+  int refused = 0;
+  for (int i = 0; i < 400 && refused < 3; ++i) {
+    std::string m = pattern(static_cast<std::size_t>(36 + (i * 97) % 1900), i);
     int rc = w.send(m);
-    if (rc == ERR_FAILED) break;
-    ASSERT_EQ(0, rc);
-    expected += m;
-    ++accepted;
+    if (rc == 0) {
+      expected += m;
+    } else {
+      ASSERT_EQ(ERR_FAILED, rc);
+      ++refused;
+    }
   }
-  EXPECT_EQ(16, accepted);  // 462 + 16 * 1000 >= 16384: the 17th is refused
-  EXPECT_GE(onIOThread(w.thread, [&] { return w.session->queuedBytes(); }), SessionBase::kSendQueueLimit);
-
+  EXPECT_EQ(3, refused);
+  EXPECT_TRUE(w.writeInterest());
   // The peer drains: the reactor's writable events send the rest in order.
   std::string received = w.pair.readServerExactly(expected.size(), 20000);
   EXPECT_EQ(expected.size(), received.size());
   EXPECT_TRUE(received == expected);
   EXPECT_EQ(0u, onIOThread(w.thread, [&] { return w.session->queuedBytes(); }));
+  EXPECT_EQ(0u, onIOThread(w.thread, [&] { return w.session->pendingBlockBytes(); }));
   // Give the last writable event its chance to switch interest off.
   for (int i = 0; i < 100 && w.writeInterest(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(w.writeInterest());
