@@ -1,6 +1,7 @@
 // Profiles, login and the mirroring call through the public header against
 // the signalling test peer, with the media adapter stand-in watched.
 #include "ControllerKit.h"
+#include "Eventually.h"
 #include "HalvaneIntf.h"
 #include "QuorrelStandin.h"
 #include "SignallingPeer.h"
@@ -54,16 +55,6 @@ ConfigView view(const unsigned char (&raw)[44]) {
   std::memcpy(&c, raw, sizeof c);
   return ConfigView{c.framerate, c.width, c.height, c.preset, c.rf, c.maxbitrate,
                     std::string(c.remoteIp, strnlen(c.remoteIp, 16)), c.remotePort, c.remoteAuxPort};
-}
-
-template <typename Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 class Mirroring : public ::testing::Test {

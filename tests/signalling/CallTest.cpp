@@ -2,6 +2,7 @@
 // exact messages of the five operations, the thread rule, the call table
 // and the server's call messages.
 #include "CallAgent.h"
+#include "Eventually.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
 #include "SessionUserKit.h"
@@ -40,16 +41,6 @@ UserEquipmentInfo equipment(const char* name) {
   std::strcpy(e.softwareVersion, "0.0.00000");
   std::strcpy(e.systemVersion, "0.0.0.0");
   return e;
-}
-
-template <typename Pred>
-bool eventually(Pred pred, std::chrono::milliseconds timeout = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 // A session logged in to its own peer, with a recording call user.
@@ -112,23 +103,11 @@ TEST_F(LoggedIn, EachOperationSendsItsExactMessage) {
   media.params2.width = 1920;
   UserEquipmentInfo host = equipment("my-pc");
   {
-    // Hold the I/O thread: its run of the job replaces the kept copy.
-    std::promise<void> held, open;
-    std::shared_future<void> opened = open.get_future().share();
-    std::thread holder([&] {
-      onIOThread(ioThread(), [&] {
-        held.set_value();
-        opened.wait();
-        return 0;
-      });
-    });
-    held.get_future().wait();
+    IOThreadHold hold(ioThread());  // its run of the job replaces the kept copy
     EXPECT_EQ(0, call->setup(info, media, host));
     EXPECT_TRUE(capture.contains(5, "(halv::CallAgent::setup) session setup call, to proxy."));
     ASSERT_NE(nullptr, call->equipmentInfo());  // kept on the calling thread already
     EXPECT_STREQ("my-pc", call->equipmentInfo()->deviceName);
-    open.set_value();
-    holder.join();
   }
   EXPECT_EQ(0, call->connect(media));
   EXPECT_EQ(0, call->update(media));
@@ -170,21 +149,11 @@ TEST_F(LoggedIn, OffThreadRecordsAreCopiedAtCallTime) {
   boost::shared_ptr<Call> call = session.createCall(nullptr);
   _MediaDesp media = unsetMedia();
   media.params2.width = 111;
-  // Hold the I/O thread so that the job surely runs after the change below.
-  std::promise<void> held, open;
-  std::shared_future<void> opened = open.get_future().share();
-  std::thread holder([&] {
-    onIOThread(ioThread(), [&] {
-      held.set_value();
-      opened.wait();
-      return 0;
-    });
-  });
-  held.get_future().wait();
-  EXPECT_EQ(0, call->update(media));
-  media.params2.width = 222;
-  open.set_value();
-  holder.join();
+  {
+    IOThreadHold hold(ioThread());  // the job surely runs after the change below
+    EXPECT_EQ(0, call->update(media));
+    media.params2.width = 222;
+  }
   ASSERT_TRUE(peer.waitForMessageType(wire::kModifyCallRqst));
   MediaDescBytes sent = MediaDescBytes::readFrom(peer.messagesOfType(wire::kModifyCallRqst)[0].body, 8);
   EXPECT_EQ(111u, sent.stream(MediaDescBytes::kParams2, MediaDescBytes::kWidth));
@@ -341,23 +310,12 @@ TEST(CallLifetime, AQueuedJobKeepsItsCallAliveAfterTheLastOwnerLetGo) {
   ManagedSession session(&user, nullptr, peer.port());
   session->login("pc-client", "");
   ASSERT_TRUE(user.waitFor(1));
-  std::promise<void> held, open;
-  std::shared_future<void> opened = open.get_future().share();
-  std::thread holder([&] {
-    onIOThread(ioThread(), [&] {
-      held.set_value();
-      opened.wait();
-      return 0;
-    });
-  });
-  held.get_future().wait();
   {
+    IOThreadHold hold(ioThread());
     boost::shared_ptr<Call> call = session->createCall(nullptr);
     call->hangUp();
     session->destroyCall(call);
-  }  // every share but the job's is gone
-  open.set_value();
-  holder.join();
+  }  // every share but the job's went before the job ran
   ASSERT_TRUE(peer.waitForMessageType(wire::kHangupCallRqst));
 }
 

@@ -3,6 +3,7 @@
 #include "IOThread.h"
 #include "ReactorThreadImp.h"
 #include "ResultCodes.h"
+#include "SessionTestKit.h"
 #include "TraceCapture.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 
 using namespace halv;
 using halvtest::TraceCapture;
+using halvtest::onIOThread;
 using namespace std::chrono_literals;
 
 namespace {
@@ -256,25 +258,6 @@ class CountingTimer : public ACE_Event_Handler {
   int fired = 0;
   const void* lastAct = nullptr;
 };
-
-// Runs fn on the I/O thread and returns its result. The event touches
-// nothing of the caller's after it has handed over the result.
-template <typename Fn>
-auto onIOThread(IOThread& thread, Fn fn) -> decltype(fn()) {
-  typedef decltype(fn()) Result;
-  struct TaskEvent : IEvent {
-    explicit TaskEvent(std::shared_ptr<std::packaged_task<Result()>> task) : task(std::move(task)) {}
-    int run() override {
-      (*task)();
-      return 0;
-    }
-    std::shared_ptr<std::packaged_task<Result()>> task;  // shared: the waiter may return before the event goes
-  };
-  auto task = std::make_shared<std::packaged_task<Result()>>(fn);
-  auto result = task->get_future();
-  thread.postEvent(new TaskEvent(task));
-  return result.get();
-}
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace halvtest {
@@ -35,6 +36,34 @@ auto onIOThread(halv::IOThread& thread, Fn fn) -> decltype(fn()) {
   thread.postEvent(new TaskEvent(task));
   return result.get();
 }
+
+// Keeps the I/O thread busy inside an event while it lives, so that work
+// posted meanwhile surely runs after the holder's scope.
+class IOThreadHold {
+ public:
+  explicit IOThreadHold(halv::IOThread& thread) : opened(open.get_future().share()) {
+    holder = std::thread([this, &thread] {
+      onIOThread(thread, [this] {
+        held.set_value();
+        opened.wait();
+        return 0;
+      });
+    });
+    held.get_future().wait();
+  }
+  ~IOThreadHold() {
+    open.set_value();
+    holder.join();
+  }
+  IOThreadHold(const IOThreadHold&) = delete;
+  IOThreadHold& operator=(const IOThreadHold&) = delete;
+
+ private:
+  std::promise<void> held;
+  std::promise<void> open;
+  std::shared_future<void> opened;
+  std::thread holder;
+};
 
 class StubCall : public halv::Call {
  public:
