@@ -112,6 +112,15 @@ int udpReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std:
   return n;
 }
 
+// A receive that runs out of time fails with WSAETIMEDOUT (10060).
+int udpSetReceiveTimeout(SocketHandle socket, unsigned ms) {
+  DWORD timeout = ms;
+  if (setsockopt(native(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout) ==
+      SOCKET_ERROR)
+    return lastSocketError();
+  return kSocketOk;
+}
+
 int socketShutdownBoth(SocketHandle socket) {
   int result = shutdown(native(socket), SD_BOTH) == SOCKET_ERROR ? lastSocketError() : kSocketOk;
   // Woken even when shutdown() objects (an unconnected datagram socket may

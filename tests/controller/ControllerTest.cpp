@@ -11,7 +11,9 @@
 
 #include <cstring>
 #include <memory>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 #include <vector>
 
@@ -85,6 +87,9 @@ TEST(Controller, CreateHalvaneTracesAndHandsTheAdapterItsTraceFunction) {
 TEST(Controller, WithoutADiscoverySocketDiscoveryIsOffAndEverythingElseWorks) {
   ScratchDirectory cwd;
   RecordingNotify notify;
+#if defined(_WIN32)
+  GTEST_SKIP() << "needs a descriptor limit to exhaust: Windows sockets are handles without a per-process limit";
+#else
   // Use up every descriptor so that the discovery socket cannot be made.
   rlimit saved{};
   getrlimit(RLIMIT_NOFILE, &saved);
@@ -103,6 +108,7 @@ TEST(Controller, WithoutADiscoverySocketDiscoveryIsOffAndEverythingElseWorks) {
   EXPECT_EQ(10038, c->detectServer(&somewhere));
   EXPECT_EQ(-1, c->stopServerDetecting());
   EXPECT_EQ(1, c->screenCount());  // the rest of the controller is there
+#endif
 }
 
 TEST(Controller, StopIsZeroOnceThenWaitFailedAndThenStartIsNotASocket) {

@@ -4,6 +4,7 @@
 // not read, close and reset, and the silent listener's pending connect.
 #include "SignallingPeer.h"
 #include "SilentListener.h"
+#include "StackBehaviour.h"
 #include "WireBuilder.h"
 
 #include "platform/socket_errors.h"
@@ -254,8 +255,14 @@ TEST(SignallingPeer, ResetInEitherDirectionEndsTheConnection) {
     ASSERT_TRUE(peer.waitForConnections(1));
     ASSERT_TRUE(peer.resetConnection());
     Bytes got;
-    EXPECT_EQ(client.readOnce(got), -1);
-    EXPECT_EQ(client.lastError, platform::kWsaEConnReset);
+    if (resetReadsAsOrderlyEnd()) {
+      // This stack tells the read an orderly end; the reset shows in the write.
+      EXPECT_EQ(client.readOnce(got), 0);
+      EXPECT_FALSE(client.send({1}));
+    } else {
+      EXPECT_EQ(client.readOnce(got), -1);
+      EXPECT_EQ(client.lastError, platform::kWsaEConnReset);
+    }
     EXPECT_FALSE(peer.sendRaw({1}));  // the connection takes no more output
   }
   // The client resets while the peer writes to it: the peer records the end

@@ -132,7 +132,7 @@ TEST_P(SessionFramingOversized, ClosesTheSessionWithoutWritingPastTheBuffer) {
   const Oversized& c = GetParam();
   std::string data(PDU_HEADER_SIZE + 9000, 'o');
   writePduHeader(&data[0], 0x15006, c.bodyLength);
-  std::size_t end = std::min<std::size_t>(data.size(), PDU_HEADER_SIZE + std::uint64_t{c.bodyLength});
+  std::size_t end = static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), PDU_HEADER_SIZE + std::uint64_t{c.bodyLength}));
   data.resize(end);
   feed(s, data, c.cuts);
   EXPECT_TRUE(s.messages.empty());

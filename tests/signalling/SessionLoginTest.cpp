@@ -6,6 +6,7 @@
 #include "SessionUserKit.h"
 #include "SignallingPeer.h"
 #include "SilentListener.h"
+#include "StackBehaviour.h"
 #include "TraceCapture.h"
 #include "WireBuilder.h"
 
@@ -61,10 +62,13 @@ TEST(SessionLogin, OnThreadLoginStartsTheConnectAndReportsTheConnectorResult) {
   RecordingSessionUser user;
   ManagedSession session(&user, nullptr, peer.port());
   int rc = onIOThread(ioThread(), [&] { return session->login("pc-client", ""); });
-  EXPECT_EQ(ERR_FAILED, rc);  // a non-blocking connect that has begun
+  // A non-blocking connect that has begun; a stack that completes a loopback
+  // connect within the call gives ACE's 0 instead.
+  const int expected = loopbackConnectCompletesAtOnce() ? 0 : ERR_FAILED;
+  EXPECT_EQ(expected, rc);
   EXPECT_TRUE(capture.contains(4, "session login, in io thread."));
   EXPECT_TRUE(capture.contains(5, "start connecting [127.0.0.1:" + std::to_string(peer.port()) + "]..."));
-  EXPECT_TRUE(capture.contains(5, "(halv::ClientSessionImp::login)  connect return: -1"));
+  EXPECT_TRUE(capture.contains(5, "(halv::ClientSessionImp::login)  connect return: " + std::to_string(expected)));
   ASSERT_TRUE(user.waitFor(1));
   EXPECT_EQ("login 5 7 0", user.events()[0]);
 }

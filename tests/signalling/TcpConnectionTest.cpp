@@ -5,6 +5,7 @@
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
 #include "SilentListener.h"
+#include "StackBehaviour.h"
 #include "TcpServer.h"
 #include "TraceCapture.h"
 
@@ -194,7 +195,7 @@ TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
   bool enabled = false;
   unsigned idle = 0, interval = 0;
   bool readable = onIOThread(thread, [&] {
-    return platform::readKeepAliveTiming(static_cast<std::intptr_t>(connection->peer().get_handle()), &enabled, &idle,
+    return platform::readKeepAliveTiming((std::intptr_t)(connection->peer().get_handle()), &enabled, &idle,
                                          &interval);
   });
   if (readable) {
@@ -253,7 +254,9 @@ TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
     ASSERT_TRUE(user.waitClose());
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(std::vector<int>{ERR_CONNECTION}, user.closeReasons()) << (reset ? "reset" : "close");
-    EXPECT_EQ(1u, capture.count(reset ? 2 : 5, reset ? "read error, will be closed." : "closed by peer end ."))
+    // A stack that tells a reset to the read as an orderly end logs the close.
+    const bool failedRead = reset && !halvtest::resetReadsAsOrderlyEnd();
+    EXPECT_EQ(1u, capture.count(failedRead ? 2 : 5, failedRead ? "read error, will be closed." : "closed by peer end ."))
         << capture.dump();
     onIOThread(thread, [&] {
       delete c;
@@ -280,6 +283,25 @@ TEST_F(TcpConnectionTest, DeletingAnOpenConnectionClosesItWithoutTellingTheUser)
   ACE_Time_Value timeout(5);
   EXPECT_EQ(0, server.peer.recv(&byte, 1, &timeout));  // the socket was closed
   EXPECT_TRUE(user.closeReasons().empty());
+}
+
+TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) {
+  TraceCapture capture;
+  IOThread thread;  // a reactor, but no socket behind the connection: open fails
+  ASSERT_EQ(0, thread.start(true));
+  RecordingHandler handler;
+  TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(&handler, &thread); });
+  EXPECT_EQ(-1, onIOThread(thread, [&] { return c->open(nullptr); }));
+  EXPECT_FALSE(c->isOpen);
+  EXPECT_TRUE(capture.contains(2, "WSAIoctl failed: "));
+  // The connector then closes the attempt, as it does after a failed open.
+  onIOThread(thread, [&] { return c->close(0ul); });
+  ASSERT_TRUE(handler.waitFor(1));
+  EXPECT_FALSE(handler.openAtEvent[0]);
+  onIOThread(thread, [&] {
+    delete c;
+    return 0;
+  });
 }
 
 TEST(TcpConnectionWithoutReactor, WriteInterestNeedsAReactor) {

@@ -16,7 +16,8 @@ ThreadHandle startThread(unsigned (*body)(void* argument), void* argument);
 // then, -1 (WAIT_FAILED) for a null handle. Any thread but the waited one.
 int waitThread(ThreadHandle thread);
 
-// Releases the handle once the thread has been waited for. Null is ignored.
+// Releases the handle (CloseHandle) once the thread has been waited for.
+// Null is ignored.
 void closeThread(ThreadHandle thread);
 
 }  // namespace platform
