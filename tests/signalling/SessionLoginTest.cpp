@@ -1,6 +1,7 @@
 // Sessions of the process-wide manager against the signalling test peer:
 // connecting, the login request and response, the message dispatch and the
 // ways a session ends.
+#include "LoopbackPair.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
 #include "SessionUserKit.h"
@@ -21,20 +22,6 @@
 using namespace halv;
 using namespace halvtest;
 using namespace std::chrono_literals;
-
-namespace {
-
-std::uint16_t closedPort() {
-  ACE_SOCK_Acceptor a;
-  ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
-  a.open(any, 1);
-  ACE_INET_Addr bound;
-  a.get_local_addr(bound);
-  a.close();
-  return bound.get_port_number();
-}
-
-}  // namespace
 
 TEST(SessionLogin, OffThreadLoginPostsAndTheRequestIsThe412BytesOfPcClient) {
   TraceCapture capture;
@@ -104,7 +91,7 @@ TEST(SessionLogin, AlreadyLoggedInStoresNothing) {
 TEST(SessionLogin, NamesThatDoNotFitTheirFieldsFailAtOnce) {
   TraceCapture capture;
   RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, closedPort());
+  ManagedSession session(&user, nullptr, closedTcpPort());
   EXPECT_EQ(ERR_FAILED, session->login(std::string(256, 'u'), ""));
   EXPECT_EQ(ERR_FAILED, session->login("pc-client", std::string(128, 's')));
   EXPECT_EQ(0u, capture.count(TraceCapture::kAnyLevel, "sss"));
@@ -117,7 +104,7 @@ TEST(SessionLogin, RefusedAndSilentServersGiveConnectionErrors) {
   TraceCapture capture;
   {
     RecordingSessionUser user;
-    ManagedSession session(&user, nullptr, closedPort());
+    ManagedSession session(&user, nullptr, closedTcpPort());
     session->login("pc-client", "");
     ASSERT_TRUE(user.waitFor(1));
     EXPECT_EQ(std::vector<std::string>{"login 0 0 -6"}, user.events());

@@ -2,6 +2,7 @@
 // and after attachment, the ways a connection ends.
 #include "IOThread.h"
 #include "NewConnectionEvent.h"
+#include "LoopbackPair.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
 #include "SilentListener.h"
@@ -119,16 +120,6 @@ class TcpConnectionTest : public ::testing::Test {
     });
   }
 
-  std::uint16_t closedPort() {
-    ACE_SOCK_Acceptor a;
-    ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
-    a.open(any, 1);
-    ACE_INET_Addr bound;
-    a.get_local_addr(bound);
-    a.close();
-    return bound.get_port_number();
-  }
-
   IOThread thread;
   RecordingHandler handler;
   RecordingUser user;  // outlives the connection, which TearDown deletes
@@ -159,7 +150,7 @@ class Listener {
 
 TEST_F(TcpConnectionTest, RefusedConnectIsToldOnceAsNotOpen) {
   TraceCapture capture;
-  connectTo(closedPort());
+  connectTo(closedTcpPort());
   ASSERT_TRUE(handler.waitFor(1));
   EXPECT_FALSE(handler.openAtEvent[0]);
   EXPECT_EQ(connection, handler.seen[0]);

@@ -5,9 +5,13 @@
 #include <ace/SOCK_Stream.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace halvtest {
+
+// A loopback TCP port that nothing listens on: one just bound and let go.
+std::uint16_t closedTcpPort();
 
 class LoopbackPair {
  public:
