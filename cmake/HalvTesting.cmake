@@ -132,3 +132,13 @@ function(halv_add_test)
     halv_use_wine(${T_NAME})
   endif()
 endfunction()
+
+# halv_add_bench(NAME name SOURCES ... [LIBS ...])
+# A Google Benchmark program in build/bench, with the shared reporter.
+function(halv_add_bench)
+  cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_include_directories(${B_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support)
+  target_link_libraries(${B_NAME} PRIVATE benchmark::benchmark ${B_LIBS})
+  set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
