@@ -48,7 +48,11 @@ void wakeBlockedReceive(SOCKET s) {
 
 SocketHandle udpOpen() {
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  return s == INVALID_SOCKET ? kInvalidSocket : static_cast<SocketHandle>(s);
+  if (s == INVALID_SOCKET) return kInvalidSocket;
+  // A new socket is never shut down, whatever an earlier socket of the same
+  // handle value left behind.
+  ShutDownSockets::instance().remove(static_cast<SocketHandle>(s));
+  return static_cast<SocketHandle>(s);
 }
 
 int udpBind(SocketHandle socket, std::uint16_t port) {
@@ -122,13 +126,15 @@ int udpSetReceiveTimeout(SocketHandle socket, unsigned ms) {
 }
 
 int socketShutdownBoth(SocketHandle socket) {
+  // Marked before the shutdown: a receive that the shutdown itself ends (and
+  // whose thread may close the socket at once) must already see the mark,
+  // or the mark would outlive the socket.
+  bool datagram = isDatagramSocket(native(socket));
+  if (datagram) ShutDownSockets::instance().add(socket);
   int result = shutdown(native(socket), SD_BOTH) == SOCKET_ERROR ? lastSocketError() : kSocketOk;
   // Woken even when shutdown() objects (an unconnected datagram socket may
   // count as not connected): the blocked receive must end all the same.
-  if (isDatagramSocket(native(socket))) {
-    ShutDownSockets::instance().add(socket);
-    wakeBlockedReceive(native(socket));
-  }
+  if (datagram) wakeBlockedReceive(native(socket));
   return result;
 }
 
