@@ -1,5 +1,7 @@
 #include "PipeServer.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -64,6 +66,9 @@ std::vector<std::string> PipeServer::recorded() const {
   }
   std::vector<std::string> result;
   for (auto& [index, bytes] : byIndex) result.push_back(bytes);
+  if (!pipeServerKeepsConnectionOrder())
+    std::stable_partition(result.begin(), result.end(),
+                          [](const std::string& r) { return r.find("\"updateInit\"") != std::string::npos; });
   return result;
 }
 

@@ -26,7 +26,10 @@ class PipeServer {
   bool waitUntilListening(unsigned timeoutMs);
 
   // The bytes of every connection recorded so far, in the order the server
-  // accepted them, once at least count are recorded or timeoutMs has passed,
+  // accepted them (where the server cannot tell that order, the updater's
+  // own: "updateInit" before the outcome, which the POSIX run and the flow
+  // order test check for real), once at least count are recorded or
+  // timeoutMs has passed,
   // whichever comes first; then a further settleMs to let any extra
   // connection show.
   std::vector<std::string> connections(std::size_t count, unsigned timeoutMs, unsigned settleMs = 300);
@@ -40,5 +43,11 @@ class PipeServer {
 
 // The server's command line (per backend).
 std::vector<std::string> pipeServerCommand(const std::string& pipeName, const std::string& recordFile);
+
+// Whether the backend's server sees connections in the order the client
+// made them (per backend). A Unix-domain socket's accept queue does; a
+// named-pipe server with several instances listening cannot always tell
+// which of two quick connections came first.
+bool pipeServerKeepsConnectionOrder();
 
 }  // namespace tolverntest

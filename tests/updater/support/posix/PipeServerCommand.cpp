@@ -6,4 +6,6 @@ std::vector<std::string> pipeServerCommand(const std::string& pipeName, const st
   return {TOLVERN_NODE_PROGRAM, TOLVERN_PIPE_SERVER_SCRIPT, pipeName, recordFile};
 }
 
+bool pipeServerKeepsConnectionOrder() { return true; }
+
 }  // namespace tolverntest

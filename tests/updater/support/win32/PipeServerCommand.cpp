@@ -7,4 +7,6 @@ std::vector<std::string> pipeServerCommand(const std::string& pipeName, const st
   return {hostPath(TOLVERN_PIPE_SERVER_PROGRAM), pipeName, recordFile};
 }
 
+bool pipeServerKeepsConnectionOrder() { return false; }
+
 }  // namespace tolverntest
