@@ -5,6 +5,7 @@
 #include "ICallUser.h"
 #include "IOThread.h"
 #include "ResultCodes.h"
+#include "SecretWipe.h"
 #include "SessionLink.h"
 #include "TcpServer.h"
 #include "ThreadProxy.h"
@@ -24,16 +25,6 @@
   HALV_TRACE(level, "..\\..\\..\\ClientSessionImp", "halv::ClientSessionImp::" op, format, ##__VA_ARGS__)
 
 namespace halv {
-
-namespace {
-
-// Wipes a buffer that held a secret; the compiler may not drop the stores.
-void wipe(void* data, std::size_t length) {
-  volatile unsigned char* p = static_cast<volatile unsigned char*>(data);
-  while (length--) *p++ = 0;
-}
-
-}  // namespace
 
 ClientSessionImp::ClientSessionImp(boost::shared_ptr<IClientSessionUser> user, ICallUser* callUser, IOThread* ioThread,
                                    const ServerAddr* aux, const ServerAddr* server)
@@ -60,7 +51,7 @@ ClientSessionImp::~ClientSessionImp() {
     delete connector;
     connector = nullptr;
   }
-  wipe(&password[0], password.size());
+  wipeSecret(password);
 }
 
 int ClientSessionImp::login(const std::string& name, const std::string& secret) {
@@ -79,7 +70,7 @@ int ClientSessionImp::login(const std::string& name, const std::string& secret) 
     CS_TRACE(3, "login", "already login.");
     return 0;
   }
-  wipe(&password[0], password.size());
+  wipeSecret(password);
   userName = name;
   password = secret;
   if (connector) return 0;  // the request sent when that connect succeeds carries the new name
@@ -135,8 +126,8 @@ void ClientSessionImp::sendLoginRequest() {
   std::memcpy(request.password, password.c_str(), password.size() + 1);
   encodeLoginRqst(message + PDU_HEADER_SIZE, request);
   int rt = send(message, sizeof message);
-  wipe(&request, sizeof request);
-  wipe(message, sizeof message);
+  wipeSecret(&request, sizeof request);
+  wipeSecret(message, sizeof message);
   if (rt != 0 && sessionUser) sessionUser->onError(rt);
   CS_TRACE(4, "onNewConnection", "session, sending login rqst, rt=%d\n", rt);
 }

@@ -11,6 +11,7 @@
 #include "QuorrelIntf.h"
 
 #include "ResultCodes.h"
+#include "SecretWipe.h"
 #include "ServerAddr.h"
 
 #include "platform/clock.h"
@@ -29,13 +30,6 @@ constexpr const char* kUserName = "pc-client";
 constexpr std::uint16_t kFirstDiscoveryPort = 8090;
 constexpr unsigned kConnResetPauseMs = 1000;
 constexpr std::size_t kMaxAddressText = 15;  // the longest dotted IPv4 text
-
-// Wipes a string that held a secret.
-void wipe(std::string& secret) {
-  volatile char* p = &secret[0];
-  for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-  secret.clear();
-}
 
 // The value printed for a broadcast address: its first octet in the lowest
 // byte, as the address sits in memory in network order.
@@ -82,21 +76,8 @@ Halvane::~Halvane() {
   // No session or call callback reaches this object from here on, nor is
   // one still running on another thread.
   gate->close();
-  Current was;
-  {
-    std::lock_guard<std::mutex> guard(stateLock);
-    was.session = session;
-    was.call = call;
-    was.relay = relay;
-    relay.reset();
-  }
-  if (was.relay) was.relay->detach();
+  Current was = dropSession();
   if (was.call && was.session) was.session->destroyCall(was.call);
-  {
-    std::lock_guard<std::mutex> guard(stateLock);
-    session.reset();
-    call.reset();
-  }
   // Letting the last shares go gives the session back (destroySession).
 }
 
@@ -210,7 +191,7 @@ Halvane::Current Halvane::current() {
   return Current{session, call, relay};
 }
 
-void Halvane::dropSession() {
+Halvane::Current Halvane::dropSession() {
   Current was;
   {
     std::lock_guard<std::mutex> guard(stateLock);
@@ -219,6 +200,7 @@ void Halvane::dropSession() {
     was.relay.swap(relay);
   }
   if (was.relay) was.relay->detach();
+  return was;
 }
 
 void Halvane::reply(int result) {
@@ -266,7 +248,7 @@ int Halvane::connectServer(const char* ip, unsigned short port) {
   halvane::ControllerSettings settings = halvane::ControllerSettings::read();
   replyTimeoutSeconds = settings.replyTimeoutSeconds;
   int rc = newSession->login(kUserName, settings.loginPassword);
-  wipe(settings.loginPassword);
+  halv::wipeSecret(settings.loginPassword);
   if (rc == halv::ERR_FAILED) return rc;  // nothing was sent: no answer will come
 
   if (!waitForReply(replyTimeoutSeconds)) {
@@ -441,18 +423,10 @@ void Halvane::onLogin(unsigned, unsigned, const int& result) {
 
 void Halvane::onError(const int& reason) {
   HV_TRACE(4, "onError", "reason = %d", reason);
-  Current was;
-  {
-    std::lock_guard<std::mutex> guard(stateLock);
-    was.session.swap(session);
-    was.call.swap(call);
-    was.relay.swap(relay);
-    replyResult = reason;
-  }
-  // The relay stays attached for the rest of this callback; later ones of
-  // this session stop at it.
-  if (was.relay) was.relay->detach();
-  replyEvent.signal();
+  // This callback runs to its end; later ones of this session stop at its
+  // detached relay.
+  dropSession();
+  reply(reason);
 }
 
 void Halvane::onCallIn(boost::shared_ptr<halv::Call>, int, int) { HV_TRACE(4, "onCallIn", ""); }

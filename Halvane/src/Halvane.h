@@ -94,9 +94,9 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
 
   Current current();
   // Takes the current session (and its call and relay) out of the
-  // controller and detaches its relay; the caller lets the shares go, which
-  // gives the session back. Call without stateLock held.
-  void dropSession();
+  // controller and detaches its relay; letting the returned shares go gives
+  // the session back. Call without stateLock held.
+  Current dropSession();
   // Waits for replyEvent at most the reply time-out; false on time-out.
   bool waitForReply(unsigned timeoutSeconds);
   void reply(int result);

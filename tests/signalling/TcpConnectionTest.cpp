@@ -110,13 +110,16 @@ class TcpConnectionTest : public ::testing::Test {
   }
 
   // Starts a connect to port on the I/O thread, as a login does.
-  int connectTo(std::uint16_t port) {
+  int connectTo(std::uint16_t port) { return startConnect(port, &handler, &connection); }
+
+  // A new connection for handlerOf, connecting to port: the connector's result.
+  int startConnect(std::uint16_t port, INewConnectionHandler* handlerOf, TcpConnection** made) {
     return onIOThread(thread, [&] {
       connector.reset(new Connector(thread.reactor(), ACE_NONBLOCK));
-      connection = new TcpConnection(&handler, &thread);
+      *made = new TcpConnection(handlerOf, &thread);
       ACE_INET_Addr remote(port, "127.0.0.1");
       ACE_Synch_Options options(ACE_Synch_Options::USE_REACTOR, ACE_Time_Value(3, 0));
-      return connector->connect(connection, remote, options, ACE_INET_Addr(static_cast<u_short>(0)), 1, O_RDWR, 0);
+      return connector->connect(*made, remote, options, ACE_INET_Addr(static_cast<u_short>(0)), 1, O_RDWR, 0);
     });
   }
 
@@ -224,13 +227,8 @@ TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
     Listener server;
     RecordingHandler freshHandler;
     RecordingUser user;
-    TcpConnection* c = onIOThread(thread, [&] {
-      connector.reset(new Connector(thread.reactor(), ACE_NONBLOCK));
-      auto* conn = new TcpConnection(&freshHandler, &thread);
-      ACE_INET_Addr remote(server.port, "127.0.0.1");
-      connector->connect(conn, remote, ACE_Synch_Options(ACE_Synch_Options::USE_REACTOR, ACE_Time_Value(3)));
-      return conn;
-    });
+    TcpConnection* c = nullptr;
+    startConnect(server.port, &freshHandler, &c);
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(freshHandler.waitFor(1));
     onIOThread(thread, [&] {
