@@ -1,0 +1,90 @@
+#pragma once
+// The one lifetime rule of the library: an object that posted jobs,
+// connection events or callbacks may reach later owns a Liveness, and closes
+// it first thing in its destructor. Whoever will reach the object later keeps
+// a Tie (a small shared handle, cheap to copy into a job) and reaches the
+// object only inside a Guard taken from that tie:
+//
+//   Liveness::Guard guard(tie);
+//   if (!guard) return;   // the object is gone: do nothing
+//   object->work();       // the object cannot be freed until the guard ends
+//
+// A guard holds the object's lock, so close() on another thread waits until
+// the guarded work is over and then stops every later guard. close() on the
+// thread that already holds a guard (the object deleted from inside its own
+// callback) returns at once: the work under way is then the last, and must
+// not touch the object once the call that deleted it has returned.
+//
+// This is muduo's Channel::tie with the lock made explicit, so that the
+// object need not itself be held by a shared pointer.
+//
+// Threads: any thread may tie, guard and close. A guard must not be held
+// while waiting for another thread that takes a guard of the same object.
+#include <memory>
+#include <mutex>
+
+namespace halv {
+
+class Liveness {
+  struct State {
+    std::recursive_mutex lock;
+    bool open = true;  // guarded by lock
+  };
+
+ public:
+  class Tie {
+   public:
+    Tie() = default;  // tied to nothing: every guard from it is empty
+
+   private:
+    friend class Liveness;
+    explicit Tie(std::shared_ptr<State> state) : state(std::move(state)) {}
+    std::shared_ptr<State> state;
+  };
+
+  class Guard {
+   public:
+    explicit Guard(const Tie& tie) : state(tie.state) {
+      if (!state) return;
+      state->lock.lock();
+      held = state->open;
+      if (!held) state->lock.unlock();
+    }
+    ~Guard() {
+      if (held) state->lock.unlock();
+    }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+    // True while the object is alive and may be touched.
+    explicit operator bool() const { return held; }
+
+   private:
+    std::shared_ptr<State> state;  // keeps the lock itself alive past the object
+    bool held = false;
+  };
+
+  Liveness() : state(std::make_shared<State>()) {}
+  ~Liveness() { close(); }
+  Liveness(const Liveness&) = delete;
+  Liveness& operator=(const Liveness&) = delete;
+
+  Tie tie() const { return Tie(state); }
+
+  // Any thread; idempotent. See the header comment for the wait.
+  void close() {
+    std::lock_guard<std::recursive_mutex> hold(state->lock);
+    state->open = false;
+  }
+
+  // Any thread. False once closed; a snapshot, for diagnostics and asserts.
+  bool isOpen() const {
+    std::lock_guard<std::recursive_mutex> hold(state->lock);
+    return state->open;
+  }
+
+ private:
+  std::shared_ptr<State> state;
+};
+
+}  // namespace halv
