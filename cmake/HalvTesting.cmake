@@ -10,7 +10,7 @@
 # program starts, "wine_server_stop" shuts the Wine server down after the last.
 #
 # NETNS marks a program whose tests need the private network namespaces of
-# tests/netns. On Linux the program makes them itself. Under Wine, whose
+# fixtures/NetnsPair.h. On Linux the program makes them itself. Under Wine, whose
 # sockets are made by its server, the whole of Wine must run inside one: the
 # build machine's netns_relay (tests/win32) makes the pair and runs the
 # program, with a Wine server of its own, in the library's namespace. Those

@@ -1,6 +1,6 @@
 #pragma once
 // The namespace relay's end of the connection to a Windows test's responder
-// (see ../RelayFrames.h): a TCP listener in the responder's namespace that
+// (see fixtures/win32/RelayFrames.h): a TCP listener in the responder's namespace that
 // takes over the latest connection, and forward(), which hands one request
 // over and waits for the datagrams to answer with.
 //

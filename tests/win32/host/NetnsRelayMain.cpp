@@ -6,7 +6,7 @@
 //
 // The command runs in the library's namespace with
 //   HALV_DISCOVERY_RELAY   address:port of the relay's connection for the
-//                          test's responder (../RelayFrames.h)
+//                          test's responder (fixtures/win32/RelayFrames.h)
 //   HALV_NETNS_LIBRARY, HALV_NETNS_RESPONDER   the namespaces' names
 // Where namespaces cannot be made (no root, no iproute2) it runs where it is
 // with HALV_NETNS_UNAVAILABLE set to the reason, so that the test can skip.
