@@ -1,12 +1,13 @@
 // The whole mirroring road on this machine, printed step by step.
 //
 // The host side uses the library only through its public header, as a
-// client application would. The far end is the project's test fixtures: a
-// signalling peer on loopback that accepts the login and the call, a UDP
-// sink at the media port the peer names, and a discovery responder. The
-// discovery broadcast runs between two private network namespaces when the
-// program may make them (root); otherwise discovery probes the loopback
-// responder directly. Nothing is ever broadcast into the machine's network.
+// client application would. The far end comes from the project's fixtures
+// library (fixtures/, shared with the tests): a signalling peer on loopback
+// that accepts the login and the call, and a discovery responder; the UDP
+// sink at the media port the peer names is the example's own. The discovery
+// broadcast runs between two private network namespaces when the program may
+// make them (root); either way discovery then probes a responder on
+// loopback. Nothing is ever broadcast into the machine's network.
 //
 //   mirror_road [config-dir]   config-dir holds VexoClient.ini and log.properties
 #include "HalvaneIntf.h"
