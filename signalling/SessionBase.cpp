@@ -7,6 +7,7 @@
 #include "Trace.h"
 
 #include "platform/socket_errors.h"
+#include "platform/stream_send_flags.h"
 
 #include <cerrno>
 #include <cstring>

@@ -15,6 +15,7 @@
 #include "ServerAddr.h"
 
 #include "platform/clock.h"
+#include "platform/computer_name.h"
 #include "platform/ipv4.h"
 #include "platform/socket_errors.h"
 

@@ -4,7 +4,6 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -32,12 +31,6 @@ std::vector<std::uint32_t> localIPv4Addresses() {
   }
   freeifaddrs(list);
   return result;
-}
-
-std::string computerName() {
-  char name[256] = {};
-  if (gethostname(name, sizeof name - 1) != 0) return std::string();
-  return name;
 }
 
 }  // namespace platform

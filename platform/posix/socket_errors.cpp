@@ -43,11 +43,3 @@ bool isWouldBlock(int error) {
 }
 
 }  // namespace platform
-
-#include <sys/socket.h>
-
-namespace platform {
-
-int streamSendFlags() { return MSG_NOSIGNAL; }
-
-}  // namespace platform

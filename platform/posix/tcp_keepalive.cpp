@@ -8,7 +8,7 @@
 
 namespace platform {
 
-int setKeepAliveTiming(std::intptr_t socket, unsigned idleMs, unsigned intervalMs) {
+int setKeepAliveTiming(SocketHandle socket, unsigned idleMs, unsigned intervalMs) {
   int fd = static_cast<int>(socket);
   int on = 1;
   int idle = static_cast<int>((idleMs + 999) / 1000);
@@ -20,7 +20,7 @@ int setKeepAliveTiming(std::intptr_t socket, unsigned idleMs, unsigned intervalM
   return kSocketOk;
 }
 
-bool readKeepAliveTiming(std::intptr_t socket, bool* enabled, unsigned* idleMs, unsigned* intervalMs) {
+bool readKeepAliveTiming(SocketHandle socket, bool* enabled, unsigned* idleMs, unsigned* intervalMs) {
   int fd = static_cast<int>(socket);
   int on = 0, idle = 0, interval = 0;
   socklen_t len = sizeof on;

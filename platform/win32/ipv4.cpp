@@ -1,7 +1,6 @@
 #include "platform/ipv4.h"
 
 #include <winsock2.h>
-#include <windows.h>
 
 #include <cstring>
 
@@ -36,13 +35,6 @@ std::vector<std::uint32_t> localIPv4Addresses() {
     result.push_back(ip);
   }
   return result;
-}
-
-std::string computerName() {
-  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD length = sizeof name;
-  if (!GetComputerNameA(name, &length)) return std::string();
-  return std::string(name, length);
 }
 
 }  // namespace platform

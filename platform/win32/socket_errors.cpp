@@ -13,7 +13,4 @@ int lastSocketError() { return WSAGetLastError(); }
 // hold the runtime's own EAGAIN or EWOULDBLOCK (140 in MinGW's numbering).
 bool isWouldBlock(int error) { return error == kWsaEWouldBlock || error == EAGAIN || error == EWOULDBLOCK; }
 
-// Windows raises no signal for a write to a reset connection.
-int streamSendFlags() { return 0; }
-
 }  // namespace platform

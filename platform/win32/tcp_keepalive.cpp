@@ -7,7 +7,7 @@
 
 namespace platform {
 
-int setKeepAliveTiming(std::intptr_t socket, unsigned idleMs, unsigned intervalMs) {
+int setKeepAliveTiming(SocketHandle socket, unsigned idleMs, unsigned intervalMs) {
   tcp_keepalive timing{};
   timing.onoff = 1;
   timing.keepalivetime = idleMs;
@@ -22,6 +22,6 @@ int setKeepAliveTiming(std::intptr_t socket, unsigned idleMs, unsigned intervalM
 
 // SIO_KEEPALIVE_VALS has no reading counterpart, and the per-socket
 // TCP_KEEPIDLE/TCP_KEEPINTVL options of newer Windows are missing under Wine.
-bool readKeepAliveTiming(std::intptr_t, bool*, unsigned*, unsigned*) { return false; }
+bool readKeepAliveTiming(SocketHandle, bool*, unsigned*, unsigned*) { return false; }
 
 }  // namespace platform

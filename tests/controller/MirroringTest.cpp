@@ -9,7 +9,7 @@
 #include "TraceCapture.h"
 #include "WireBuilder.h"
 
-#include "platform/ipv4.h"
+#include "platform/computer_name.h"
 #include "platform/udp_socket.h"
 
 #include <gtest/gtest.h>

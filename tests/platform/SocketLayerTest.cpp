@@ -6,6 +6,7 @@
 #include "AceRuntime.h"
 #include "LoopbackPair.h"
 
+#include "platform/computer_name.h"
 #include "platform/ipv4.h"
 #include "platform/socket_errors.h"
 #include "platform/tcp_keepalive.h"
@@ -151,7 +152,7 @@ TEST(SocketLayer, KeepAliveTimingIsSetOnAConnectedSocket) {
   halvtest::LoopbackPair pair;
   ASSERT_TRUE(pair.ok());
   ACE_HANDLE client = pair.releaseClient();
-  const auto socket = (std::intptr_t)(client);
+  const auto socket = (platform::SocketHandle)(client);
   EXPECT_EQ(0, platform::setKeepAliveTiming(socket, 30000, 5000));
   bool enabled = false;
   unsigned idle = 0, interval = 0;

@@ -19,8 +19,4 @@ std::string formatIPv4(std::uint32_t ip);
 // interfaces that are up). Empty when none can be read.
 std::vector<std::uint32_t> localIPv4Addresses();
 
-// The computer's name (Windows GetComputerNameA; POSIX the host name);
-// empty when it cannot be read.
-std::string computerName();
-
 }  // namespace platform

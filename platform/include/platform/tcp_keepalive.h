@@ -1,6 +1,6 @@
 #pragma once
 // Keep-alive timing of a connected TCP socket.
-#include <cstdint>
+#include "platform/socket_handle.h"
 
 namespace platform {
 
@@ -8,9 +8,9 @@ namespace platform {
 // and intervalMs between probes (Windows: WSAIoctl SIO_KEEPALIVE_VALS with
 // its 12-byte record; POSIX: SO_KEEPALIVE, TCP_KEEPIDLE and TCP_KEEPINTVL in
 // whole seconds). 0, or the Windows Sockets error code.
-int setKeepAliveTiming(std::intptr_t socket, unsigned idleMs, unsigned intervalMs);
+int setKeepAliveTiming(SocketHandle socket, unsigned idleMs, unsigned intervalMs);
 
 // Reads the timing back where the OS can tell (POSIX); false elsewhere.
-bool readKeepAliveTiming(std::intptr_t socket, bool* enabled, unsigned* idleMs, unsigned* intervalMs);
+bool readKeepAliveTiming(SocketHandle socket, bool* enabled, unsigned* idleMs, unsigned* intervalMs);
 
 }  // namespace platform

@@ -3,13 +3,12 @@
 // called on any thread; a socket is used by one receiving thread at a time.
 // Addresses are IPv4 in host byte order (a.b.c.d has a in bits 24-31).
 // Errors are Windows Sockets codes (platform/socket_errors.h).
+#include "platform/socket_handle.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
-
-using SocketHandle = std::intptr_t;
-constexpr SocketHandle kInvalidSocket = -1;
 
 // socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP); kInvalidSocket on failure.
 SocketHandle udpOpen();
