@@ -5,6 +5,9 @@
 
 #include <ace/OS_NS_Thread.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace halv {
 
 ReactorThread::ReactorThread() : impl(new ReactorThreadImp) {}
@@ -37,6 +40,16 @@ bool ReactorThread::isCurrentThread() const {
   if (!impl) return false;
   ACE_thread_t id = impl->threadId.load();
   return id != 0 && ACE_OS::thr_equal(ACE_Thread::self(), id);
+}
+
+}  // namespace halv
+
+namespace halv {
+
+void ReactorThread::assertInLoopThread(const char* function) const {
+  if (!impl || !impl->loopAlive() || isCurrentThread()) return;
+  std::fprintf(stderr, "halv: %s called off the I/O thread while its loop runs\n", function);
+  std::abort();
 }
 
 }  // namespace halv

@@ -33,6 +33,11 @@ class ReactorThread {
   ACE_Reactor* reactor() const;
   // True on the I/O thread itself. Any thread; takes no lock.
   bool isCurrentThread() const;
+  // Debug builds (through HALV_ASSERT_IN_LOOP): aborts with the function's
+  // name when called off this thread while its loop runs. Before the thread
+  // has started and once its loop has ended nothing runs there, so any
+  // thread may act then. Any thread.
+  void assertInLoopThread(const char* function) const;
   // The implementation, for diagnostics; may be null.
   ReactorThreadImp* implementation() const { return impl; }
 
@@ -41,3 +46,15 @@ class ReactorThread {
 };
 
 }  // namespace halv
+
+// At the top of every method that must run on the I/O thread; thread is a
+// ReactorThread* and may be null (an object not bound to a thread).
+#ifdef NDEBUG
+#define HALV_ASSERT_IN_LOOP(thread) ((void)0)
+#else
+#define HALV_ASSERT_IN_LOOP(thread)                                  \
+  do {                                                               \
+    const ::halv::ReactorThread* halvLoop_ = (thread);               \
+    if (halvLoop_) halvLoop_->assertInLoopThread(__func__);          \
+  } while (0)
+#endif

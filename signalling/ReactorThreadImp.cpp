@@ -220,6 +220,7 @@ ACE_THR_FUNC_RETURN ReactorThreadImp::threadProc(void* arg) {
   self->threadId.store(ACE_Thread::self());
   self->onThreadStart();
   int result = self->runEventLoop();
+  self->loopEnded.store(true);
   self->onThreadStop();
   // An integer on Windows, a pointer elsewhere.
   return (ACE_THR_FUNC_RETURN)(std::intptr_t)result;

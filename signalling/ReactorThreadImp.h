@@ -73,6 +73,9 @@ class ReactorThreadImp final {
   // Moves the whole queue into events (which must be empty), in constant time.
   void takeEvents(std::list<IEvent*>& events);
 
+  // True from the spawn until the thread's loop has returned. Any thread.
+  bool loopAlive() const { return threadId.load() != 0 && !loopEnded.load(); }
+
   // Diagnostic: reactor notifications sent by postEvent so far. Any thread.
   unsigned long notificationCount() const { return notifications.load(std::memory_order_relaxed); }
 
@@ -94,6 +97,7 @@ class ReactorThreadImp final {
   bool running;
   ACE_Thread_Mutex stateLock;  // guards running; never held with queueLock
   std::atomic<unsigned long> notifications{0};
+  std::atomic<bool> loopEnded{false};  // set by the thread once runEventLoop has returned
 };
 
 }  // namespace halv

@@ -23,13 +23,15 @@ namespace {
 std::uint64_t messageSize(const char* header) { return PDU_HEADER_SIZE + std::uint64_t{readU32(header + PDU_LENGTH_OFFSET)}; }
 }  // namespace
 
-SessionBase::SessionBase(ICallUser* callUser, ReactorThread* timerThread)
-    : callUser(callUser), sendBlock(new ACE_Message_Block(kSendBlockSize)), timerThread(timerThread) {
+SessionBase::SessionBase(ICallUser* callUser, ReactorThread* loopThread)
+    : callUser(callUser), sendBlock(new ACE_Message_Block(kSendBlockSize)), loopThread(loopThread) {
   sendQueue.high_water_mark(kSendQueueLimit);
   sendQueue.low_water_mark(kSendQueueLimit);
 }
 
 SessionBase::~SessionBase() {
+  closeLiveness();
+  HALV_ASSERT_IN_LOOP(loopThread);
   cancelIdleTimer();
   if (connection) {
     connection->close();
@@ -67,6 +69,7 @@ void SessionBase::protocolError(std::uint32_t length) {
 }
 
 void SessionBase::onData(const char* data, unsigned length) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   SB_TRACE(5, "onData", "session recv %d bytes", static_cast<int>(length));
   while (!closed) {
     if (bufferState == BS_IDLE) {
@@ -122,6 +125,7 @@ void SessionBase::onData(const char* data, unsigned length) {
 // ---- sending ----
 
 int SessionBase::send(const char* data, unsigned length) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   if (!connection) {
     SB_TRACE(2, "send", "session send, no connection!");
     return ERR_NULL;
@@ -142,6 +146,7 @@ int SessionBase::send(const char* data, unsigned length) {
 }
 
 int SessionBase::onWrite(int) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   int result = doSend();
   if (result < 0) return onError(ERR_CONNECTION);
   return result;
@@ -215,6 +220,7 @@ int SessionBase::sendQueuedMsg() {
 // ---- closing ----
 
 int SessionBase::onClose(int reason) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   SB_TRACE(4, "onClose", "session onClose for reason %d.", reason);
   closed = true;
   std::vector<boost::shared_ptr<Call>> ending;
@@ -241,17 +247,19 @@ int SessionBase::onClose(int reason) {
 }
 
 int SessionBase::onError(int reason) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   SB_TRACE(2, "onError", "session onError for reason %d.", reason);
   return onClose(reason);
 }
 
 void SessionBase::cancelIdleTimer() {
   if (m_tidIdle1 == -1) return;
-  if (timerThread) timerThread->cancelTimer(m_tidIdle1);
+  if (loopThread) loopThread->cancelTimer(m_tidIdle1);
   m_tidIdle1 = -1;
 }
 
 int SessionBase::handle_timeout(const ACE_Time_Value&, const void* act) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   if (act && *static_cast<const long*>(act) == m_tidIdle1) {
     SB_TRACE(4, "handle_timeout", "session idle timeout %d m_tidIdle1.", traceInt(sessionId.load()));
     m_tidIdle1 = -1;

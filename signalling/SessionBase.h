@@ -11,6 +11,7 @@
 #include "Call.h"
 #include "IEvent.h"
 #include "ITcpConnectionUser.h"
+#include "Liveness.h"
 #include "WendrowPdu.h"
 
 #include <ace/Event_Handler.h>
@@ -42,9 +43,11 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   static constexpr std::size_t kSendBlockSize = 65536;
   static constexpr std::size_t kSendQueueLimit = 16384;  // bytes the queue may hold before it refuses
 
-  // timerThread: where the idle timer lives (may be null).
-  explicit SessionBase(ICallUser* callUser, ReactorThread* timerThread = nullptr);
-  // Closes and deletes the connection; no call is told (no onCallEnd, no onSessionClose).
+  // loopThread: the I/O thread the session runs on and its idle timer lives
+  // on (may be null: a session not bound to a thread, as in tests).
+  explicit SessionBase(ICallUser* callUser, ReactorThread* loopThread = nullptr);
+  // Closes the session's liveness, then closes and deletes the connection;
+  // no call is told (no onCallEnd, no onSessionClose).
   ~SessionBase() override;
 
   SessionBase(const SessionBase&) = delete;
@@ -70,6 +73,10 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
 
   int run() override;  // nothing: posting the session and releasing it deletes it
 
+  // Any thread. What connections, calls and posted jobs keep to reach this
+  // session (see Liveness.h).
+  Liveness::Tie tie() const { return liveness.tie(); }
+
   // Diagnostics for tests.
   int currentBufferState() const { return bufferState; }
   unsigned pendingBlockBytes() const { return static_cast<unsigned>(sendBlock->length()); }
@@ -84,6 +91,10 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   void addCall(const CallBase& id, boost::shared_ptr<Call> call);
   void removeCall(const CallBase& id);
   boost::shared_ptr<Call> findCall(const CallBase& id);
+  // First thing in the most derived destructor: nothing reaches the session
+  // from then on. Idempotent.
+  void closeLiveness() { liveness.close(); }
+  ReactorThread* loop() const { return loopThread; }
 
   int bufferState = BS_IDLE;
   ICallUser* callUser;                 // not owned
@@ -110,8 +121,9 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
 
   std::mutex callsLock;  // guards calls; held for table access only
   CallTable calls;
-  ReactorThread* timerThread;  // not owned
+  ReactorThread* loopThread;  // not owned
   bool closed = false;          // the connection has ended: no further message is handed over
+  Liveness liveness;
 };
 
 }  // namespace halv

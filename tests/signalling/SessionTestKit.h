@@ -134,7 +134,7 @@ class TestSession : public halv::SessionBase {
   explicit TestSession(halv::ICallUser* user = nullptr) : SessionBase(user) {}
   void attach(halv::TcpConnection* c) {
     connection = c;
-    c->user = this;
+    c->setUser(this, tie());
   }
   halv::TcpConnection* currentConnection() const { return connection; }
   void onMessage(const char* data, unsigned length) override {
