@@ -130,6 +130,9 @@ int SessionBase::send(const char* data, unsigned length) {
     SB_TRACE(2, "send", "session send, no connection!");
     return ERR_NULL;
   }
+  // A close under way (a callback of it sends): the socket is broken, and a
+  // write would only start the close again.
+  if (closed) return ERR_CONNECTION;
   if (sendBlock->space() >= length && sendQueue.is_empty()) {
     sendBlock->copy(data, length);
   } else {
@@ -147,6 +150,7 @@ int SessionBase::send(const char* data, unsigned length) {
 
 int SessionBase::onWrite(int) {
   HALV_ASSERT_IN_LOOP(loopThread);
+  if (closed) return ERR_CONNECTION;
   int result = doSend();
   if (result < 0) return onError(ERR_CONNECTION);
   return result;
@@ -221,8 +225,12 @@ int SessionBase::sendQueuedMsg() {
 
 int SessionBase::onClose(int reason) {
   HALV_ASSERT_IN_LOOP(loopThread);
-  SB_TRACE(4, "onClose", "session onClose for reason %d.", reason);
+  // Once closing has begun, a close from inside it (a callback whose send
+  // met the broken socket) returns at once: each call ends once and the
+  // session reports its close once.
+  if (closed) return 0;
   closed = true;
+  SB_TRACE(4, "onClose", "session onClose for reason %d.", reason);
   std::vector<boost::shared_ptr<Call>> ending;
   {
     std::lock_guard<std::mutex> guard(callsLock);

@@ -63,9 +63,10 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
 
   // Accepts one whole message (header and body) and writes what the socket
   // takes at once. The bytes are copied. 0; ERR_NULL without a connection;
-  // ERR_FAILED when the queue already holds kSendQueueLimit bytes (the
-  // message is dropped). A write failure closes the session before send
-  // returns 0.
+  // ERR_CONNECTION, silently, while the session closes (from a callback of
+  // the close); ERR_FAILED when the queue already holds kSendQueueLimit
+  // bytes (the message is dropped). A write failure closes the session
+  // before send returns 0.
   int send(const char* data, unsigned length);
 
   int handle_timeout(const ACE_Time_Value& time, const void* act) override;
@@ -122,7 +123,9 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   std::mutex callsLock;  // guards calls; held for table access only
   CallTable calls;
   ReactorThread* loopThread;  // not owned
-  bool closed = false;          // the connection has ended: no further message is handed over
+  // Closing has begun (or is over) on the current connection: no further
+  // message is handed over, nothing is written, a nested close returns.
+  bool closed = false;
   Liveness liveness;
 };
 
