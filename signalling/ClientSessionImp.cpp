@@ -111,7 +111,7 @@ void ClientSessionImp::onNewConnection(TcpConnection* newConnection) {
     if (sessionUser) sessionUser->onLogin(0, 0, ERR_CONNECTION);
     return;
   }
-  newConnection->setUser(static_cast<SessionBase*>(this), tie());
+  startStream(newConnection);
   sendLoginRequest();
 }
 

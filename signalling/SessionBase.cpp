@@ -122,11 +122,30 @@ void SessionBase::onData(const char* data, unsigned length) {
   }
 }
 
+// ---- the stream ----
+
+void SessionBase::startStream(TcpConnection* newConnection) {
+  HALV_ASSERT_IN_LOOP(loopThread);
+  connection = newConnection;
+  partLength = 0;
+  setBufferState(BS_IDLE);
+  sendBlock->reset();
+  sendQueue.flush();
+  closed = false;
+  newConnection->setUser(this, tie());
+}
+
+bool SessionBase::hasStream() const {
+  return connection && connection->user == static_cast<const ITcpConnectionUser*>(this);
+}
+
 // ---- sending ----
 
 int SessionBase::send(const char* data, unsigned length) {
   HALV_ASSERT_IN_LOOP(loopThread);
-  if (!connection) {
+  // A connection still connecting is not the session's yet: the login
+  // request goes first on it.
+  if (!hasStream()) {
     SB_TRACE(2, "send", "session send, no connection!");
     return ERR_NULL;
   }

@@ -92,6 +92,12 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   void addCall(const CallBase& id, boost::shared_ptr<Call> call);
   void removeCall(const CallBase& id);
   boost::shared_ptr<Call> findCall(const CallBase& id);
+  // I/O thread. Makes newConnection the session's stream: a fresh receive
+  // state, an empty send block and queue, closing cleared, and the
+  // connection's events coming here. Nothing of an earlier stream reaches it.
+  void startStream(TcpConnection* newConnection);
+  // A connection that is the session's stream (not one still connecting).
+  bool hasStream() const;
   // First thing in the most derived destructor: nothing reaches the session
   // from then on. Idempotent.
   void closeLiveness() { liveness.close(); }
