@@ -8,7 +8,6 @@
 
 #include "platform/socket_errors.h"
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -185,7 +184,7 @@ int SessionBase::doSend() {
     return -1;
   }
   if (n < 0) {
-    int error = errno;
+    int error = platform::lastSocketError();
     if (platform::isWouldBlock(error)) return connection->scheduleWrite();
     SB_TRACE(5, "doSend", "session, doSend buf len:%d n:%d errno:%d.\n", static_cast<int>(unsent), -1, error);
     return -1;
@@ -223,7 +222,7 @@ int SessionBase::sendQueuedMsg() {
     return -1;
   }
   if (n < 0) {
-    if (platform::isWouldBlock(errno)) {
+    if (platform::isWouldBlock(platform::lastSocketError())) {
       if (requeueHead(message) != 0) return -1;
       return connection->scheduleWrite();
     }

@@ -81,6 +81,7 @@ int TcpConnection::handle_input(ACE_HANDLE handle) {
   HALV_ASSERT_IN_LOOP(ioThread);
   char* buffer = ioThread->recvBuffer();
   ssize_t n = peer().recv(buffer, IOThread::kRecvBufferSize);
+  int error = n < 0 ? platform::lastSocketError() : platform::kSocketOk;  // before a trace line can change it
   TCP_TRACE(6, "handle_input", "connection fd:%d recv %d byte", handleInt(handle), static_cast<int>(n));
   if (n > 0) {
     // The user may close and delete this connection inside onData: nothing
@@ -89,6 +90,9 @@ int TcpConnection::handle_input(ACE_HANDLE handle) {
     if (user && alive) user->onData(buffer, static_cast<unsigned>(n));
     return 0;
   }
+  // A readiness report with nothing to read: only an error or the peer's
+  // end closes the connection.
+  if (n < 0 && platform::isWouldBlock(error)) return 0;
   if (n == 0) {
     TCP_TRACE(5, "handle_input", "Socket fd:%d [%s] closed by peer end .", handleInt(handle), remote.c_str());
   } else {

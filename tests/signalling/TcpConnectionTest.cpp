@@ -225,6 +225,26 @@ TEST_F(TcpConnectionTest, BytesBeforeAttachmentAreDroppedAndLaterOnesDelivered) 
   EXPECT_EQ("late", user.data());
 }
 
+// A readable report after which the read would block (a spurious wake-up of
+// select, or data another read already took) is no end of the connection.
+TEST_F(TcpConnectionTest, AReadThatWouldBlockKeepsTheConnection) {
+  TraceCapture capture;
+  Listener server;
+  connectTo(server.port);
+  ASSERT_TRUE(server.accept());
+  ASSERT_TRUE(handler.waitFor(1));
+  onIOThread(thread, [&] {
+    connection->setUser(&user, user.liveness.tie());
+    return 0;
+  });
+  EXPECT_EQ(0, onIOThread(thread, [&] { return connection->handle_input(connection->get_handle()); }));
+  EXPECT_EQ(0u, capture.count(2, "read error, will be closed."));
+  server.peer.send_n("still", 5);
+  ASSERT_TRUE(user.waitData(5));
+  EXPECT_EQ("still", user.data());
+  EXPECT_TRUE(user.closeReasons().empty());
+}
+
 TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
   for (bool reset : {false, true}) {
     TraceCapture capture;
