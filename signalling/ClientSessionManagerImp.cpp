@@ -22,7 +22,11 @@ ClientSessionManager* ClientSessionManager::instance() {
 
 ClientSessionManagerImp::ClientSessionManagerImp() : ioThread(new IOThread) { ioThread->start(true); }
 
+ClientSessionManagerImp::ClientSessionManagerImp(IOThread* ioThread) : ioThread(ioThread) {}
+
 ClientSessionManagerImp::~ClientSessionManagerImp() {
+  delete ioThread;
+  ioThread = nullptr;
   ACE::fini();
   HALV_TRACE(4, "..\\..\\..\\ClientSessionImp", "halv::ClientSessionManagerImp::~ClientSessionManagerImp", "ACE fini.");
 }
@@ -35,7 +39,9 @@ ClientSession* ClientSessionManagerImp::createSession(boost::shared_ptr<IClientS
 void ClientSessionManagerImp::destroySession(ClientSession* session) {
   auto* imp = dynamic_cast<ClientSessionImp*>(session);
   if (!imp) return;
-  ioThread->postEvent(static_cast<IEvent*>(imp));
+  // Refused only by a thread that never started: nothing runs there, so
+  // nothing can still reach the session.
+  if (ioThread->postEvent(static_cast<IEvent*>(imp)) != 0) delete imp;
 }
 
 }  // namespace halv
