@@ -6,7 +6,7 @@ namespace halv {
 class IOThread;
 
 // The process-wide session manager: it owns the one I/O thread, which it
-// starts on construction and never stops.
+// starts on construction; the process stops it only as it exits.
 class ClientSessionManagerImp : public ClientSessionManager {
  public:
   ClientSessionManagerImp();  // starts the I/O thread before it returns

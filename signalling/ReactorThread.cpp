@@ -15,9 +15,20 @@ ReactorThread::ReactorThread() : impl(new ReactorThreadImp) {}
 ReactorThread::ReactorThread(ReactorThreadImp* impl) : impl(impl) {}
 
 ReactorThread::~ReactorThread() {
-  delete impl;
+  if (impl && impl->onOwnThread())
+    ReactorThreadImp::deleteWhenLoopEnds(impl, std::move(afterLoop));
+  else
+    delete impl;
   impl = nullptr;
 }
+
+void ReactorThread::stopAndWait() {
+  if (impl) impl->stopAndJoin();
+}
+
+void ReactorThread::freeWhenLoopEnds(std::function<void()> work) { afterLoop.push_back(std::move(work)); }
+
+bool ReactorThread::onOwnThread() const { return impl && impl->onOwnThread(); }
 
 int ReactorThread::start(bool wait) { return impl ? impl->start(wait) : ERR_NULL; }
 
