@@ -3,11 +3,8 @@
 #include "IOThread.h"
 #include "ResultCodes.h"
 #include "SessionBase.h"
-#include "SessionLink.h"
 #include "ThreadProxy.h"
 #include "Trace.h"
-
-#include <boost/bind/bind.hpp>
 
 #include <cstring>
 #include <string>
@@ -18,17 +15,18 @@
 namespace halv {
 
 boost::shared_ptr<Call> CallAgent::create(ICallUser* callUser, std::uint32_t sessionId, std::uint32_t callSeq,
-                                          boost::shared_ptr<SessionLink> session, IOThread* ioThread,
+                                          SessionBase* session, Liveness::Tie sessionTie, IOThread* ioThread,
                                           boost::shared_ptr<ThreadProxy> threadProxy) {
-  return boost::shared_ptr<Call>(new CallAgent(callUser, sessionId, callSeq, session, ioThread, threadProxy));
+  return boost::shared_ptr<Call>(
+      new CallAgent(callUser, sessionId, callSeq, session, std::move(sessionTie), ioThread, threadProxy));
 }
 
-CallAgent::CallAgent(ICallUser* callUser, std::uint32_t sessionId, std::uint32_t callSeq,
-                     boost::shared_ptr<SessionLink> session, IOThread* ioThread,
-                     boost::shared_ptr<ThreadProxy> threadProxy)
+CallAgent::CallAgent(ICallUser* callUser, std::uint32_t sessionId, std::uint32_t callSeq, SessionBase* session,
+                     Liveness::Tie sessionTie, IOThread* ioThread, boost::shared_ptr<ThreadProxy> threadProxy)
     : callUser(callUser),
       callBase{sessionId, callSeq},
       session(session),
+      sessionTie(std::move(sessionTie)),
       ioThread(ioThread),
       threadProxy(threadProxy) {}
 
@@ -60,17 +58,40 @@ void CallAgent::setEquipmentInfo(UserEquipmentInfo* info) {
   delete old;
 }
 
-bool CallAgent::onIOThread() const { return ioThread && ioThread->isCurrentThread(); }
-
-boost::shared_ptr<Call> CallAgent::self() { return shared_from_this(); }
+// Each operation binds a share of the call into its job: the call lives
+// until the job has run, even when every other owner lets go meanwhile.
 
 int CallAgent::setup(const _CallInfo& info, const _MediaDesp& media, const UserEquipmentInfo& equipmentIn) {
-  if (!onIOThread()) {
-    CALL_TRACE(5, "setup", "session setup call, to proxy.");
-    setEquipmentInfo(new UserEquipmentInfo(equipmentIn));
-    threadProxy->post(boost::bind(&Call::setup, self(), info, media, equipmentIn));
-    return 0;
-  }
+  boost::shared_ptr<CallAgent> self = shared_from_this();
+  return threadProxy->runInLoop([self, info, media, equipmentIn] { return self->setupInLoop(info, media, equipmentIn); },
+                                [this, &equipmentIn] {
+                                  CALL_TRACE(5, "setup", "session setup call, to proxy.");
+                                  setEquipmentInfo(new UserEquipmentInfo(equipmentIn));
+                                });
+}
+
+int CallAgent::connect(const _MediaDesp& media) {
+  boost::shared_ptr<CallAgent> self = shared_from_this();
+  return threadProxy->runInLoop([self, media] { return self->connectInLoop(media); });
+}
+
+int CallAgent::update(const _MediaDesp& media) {
+  boost::shared_ptr<CallAgent> self = shared_from_this();
+  return threadProxy->runInLoop([self, media] { return self->updateInLoop(media); });
+}
+
+int CallAgent::hangUp() {
+  boost::shared_ptr<CallAgent> self = shared_from_this();
+  return threadProxy->runInLoop([self] { return self->hangUpInLoop(); });
+}
+
+int CallAgent::requestIFrame() {
+  boost::shared_ptr<CallAgent> self = shared_from_this();
+  return threadProxy->runInLoop([self] { return self->requestIFrameInLoop(); });
+}
+
+int CallAgent::setupInLoop(const _CallInfo& info, const _MediaDesp& media, const UserEquipmentInfo& equipmentIn) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   // The kept copy may be replaced at once by a setup on another thread: the
   // line reads the argument, which holds the same bytes.
   setEquipmentInfo(new UserEquipmentInfo(equipmentIn));
@@ -88,39 +109,27 @@ int CallAgent::setup(const _CallInfo& info, const _MediaDesp& media, const UserE
   return sendToSession(message, sizeof message);
 }
 
-int CallAgent::connect(const _MediaDesp& media) {
-  if (!onIOThread()) {
-    threadProxy->post(boost::bind(&Call::connect, self(), media));
-    return 0;
-  }
+int CallAgent::connectInLoop(const _MediaDesp& media) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   CALL_TRACE(4, "connect", "session connect call [%d:%d], in io thread.", traceInt(callBase.sessionId),
              traceInt(callBase.callSeq));
   return sendMediaMessage(PDU_CONNECT_CALL_RQST, media);
 }
 
-int CallAgent::update(const _MediaDesp& media) {
-  if (!onIOThread()) {
-    threadProxy->post(boost::bind(&Call::update, self(), media));
-    return 0;
-  }
+int CallAgent::updateInLoop(const _MediaDesp& media) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   CALL_TRACE(4, "update", "session update call, in io thread.\n");
   return sendMediaMessage(PDU_MODIFY_CALL_RQST, media);
 }
 
-int CallAgent::hangUp() {
-  if (!onIOThread()) {
-    threadProxy->post(boost::bind(&Call::hangUp, self()));
-    return 0;
-  }
+int CallAgent::hangUpInLoop() {
+  HALV_ASSERT_IN_LOOP(ioThread);
   CALL_TRACE(4, "hangUp", "session hangup call, in io thread.");
   return sendCallBaseMessage(PDU_HANGUP_CALL_RQST);
 }
 
-int CallAgent::requestIFrame() {
-  if (!onIOThread()) {
-    threadProxy->post(boost::bind(&Call::requestIFrame, self()));
-    return 0;
-  }
+int CallAgent::requestIFrameInLoop() {
+  HALV_ASSERT_IN_LOOP(ioThread);
   CALL_TRACE(4, "requestIFrame", "session request IFrame, in io thread.call:[%d,%d]", traceInt(callBase.sessionId),
              traceInt(callBase.callSeq));
   return sendCallBaseMessage(PDU_REQUEST_IFRAME_RQST);
@@ -142,15 +151,15 @@ int CallAgent::sendCallBaseMessage(std::uint32_t type) {
 }
 
 int CallAgent::sendToSession(const char* message, unsigned length) {
-  SessionBase* target = session ? session->get() : nullptr;
-  if (!target) {
+  Liveness::Guard alive(sessionTie);
+  if (!session || !alive) {
     CALL_TRACE(2, "sendToSession", "call [%d:%d] has no session.", traceInt(callBase.sessionId),
                traceInt(callBase.callSeq));
     return ERR_NULL;
   }
   // A failed write closes the session inside send; nothing of this call is
   // touched afterwards.
-  return target->send(message, length);
+  return session->send(message, length);
 }
 
 }  // namespace halv

@@ -6,7 +6,6 @@
 #include "IOThread.h"
 #include "ResultCodes.h"
 #include "SecretWipe.h"
-#include "SessionLink.h"
 #include "TcpServer.h"
 #include "ThreadProxy.h"
 #include "Trace.h"
@@ -16,7 +15,6 @@
 #include <ace/Log_Msg.h>
 #include <ace/Synch_Options.h>
 
-#include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
 #include <cstring>
@@ -33,20 +31,18 @@ ClientSessionImp::ClientSessionImp(boost::shared_ptr<IClientSessionUser> user, I
       ioThread(ioThread),
       threadProxy(boost::make_shared<ThreadProxy>(ioThread)),
       auxAddr(aux ? *aux : ServerAddr{0, 0, 0, 0}),
-      serverAddr(*server),
-      liveness(boost::make_shared<std::atomic<bool>>(true)),
-      link(boost::make_shared<SessionLink>(this)) {
+      serverAddr(*server) {
   CS_TRACE(4, "ClientSessionImp", "ClientSessionImp server addr %d:%d.", traceInt(serverAddr.ip),
            traceInt(serverAddr.port));
 }
 
 ClientSessionImp::~ClientSessionImp() {
+  closeLiveness();
+  HALV_ASSERT_IN_LOOP(ioThread);
   CS_TRACE(4, "~ClientSessionImp", "ClientSessionImp destroyed.");
-  liveness->store(false);
-  link->clear();
   if (connector) {
-    // The connect in progress ends here and is told to nobody.
-    if (connection) connection->handler = nullptr;
+    // The connect in progress ends here; the end it reports finds the
+    // session's liveness closed and is told to nobody.
     connector->close();
     delete connector;
     connector = nullptr;
@@ -60,11 +56,13 @@ int ClientSessionImp::login(const std::string& name, const std::string& secret) 
              static_cast<unsigned>(name.size()), static_cast<unsigned>(secret.size()));
     return ERR_FAILED;
   }
-  if (!ioThread->isCurrentThread()) {
-    CS_TRACE(4, "login", "session login, to proxy.");
-    threadProxy->post(boost::bind(&ClientSession::login, static_cast<ClientSession*>(this), name, secret));
-    return 0;
-  }
+  return threadProxy->runInLoop(
+      Liveness::guarded(tie(), [this, name, secret] { return loginInLoop(name, secret); }),
+      [] { CS_TRACE(4, "login", "session login, to proxy."); });
+}
+
+int ClientSessionImp::loginInLoop(const std::string& name, const std::string& secret) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   CS_TRACE(4, "login", "session login, in io thread.");
   if (loggedIn) {
     CS_TRACE(3, "login", "already login.");
@@ -80,7 +78,7 @@ int ClientSessionImp::login(const std::string& name, const std::string& secret) 
     delete connection;
     connection = nullptr;
   }
-  connection = new TcpConnection(this, ioThread, liveness);
+  connection = new TcpConnection(this, ioThread, tie());
   connector = new Connector(ioThread->reactor(), ACE_NONBLOCK);
   ACE_INET_Addr remote(static_cast<u_short>(serverAddr.port & 0xFFFF), static_cast<ACE_UINT32>(serverAddr.ip));
   char dotted[32] = {};
@@ -96,6 +94,7 @@ int ClientSessionImp::login(const std::string& name, const std::string& secret) 
 void ClientSessionImp::reserved() {}
 
 void ClientSessionImp::onNewConnection(TcpConnection* newConnection) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   CS_TRACE(4, "onNewConnection", "ClientSession new connection");
   if (connector) {
     connector->close();
@@ -112,7 +111,7 @@ void ClientSessionImp::onNewConnection(TcpConnection* newConnection) {
     if (sessionUser) sessionUser->onLogin(0, 0, ERR_CONNECTION);
     return;
   }
-  newConnection->user = static_cast<SessionBase*>(this);
+  startStream(newConnection);
   sendLoginRequest();
 }
 
@@ -133,6 +132,7 @@ void ClientSessionImp::sendLoginRequest() {
 }
 
 void ClientSessionImp::onMessage(const char* data, unsigned length) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   PduHeader header;
   if (decodePduHeader(data, length, header) != 0) {
     CS_TRACE(2, "onMessage", "session recv message (len=%d), decode base failed.", static_cast<int>(length));
@@ -152,6 +152,7 @@ void ClientSessionImp::onMessage(const char* data, unsigned length) {
 }
 
 int ClientSessionImp::handleLoginRsp(const char* body, unsigned length) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   LoginRsp response;
   int rc = decodeLoginRsp(body, length, response);
   if (rc != 0) {
@@ -170,6 +171,7 @@ int ClientSessionImp::handleLoginRsp(const char* body, unsigned length) {
 }
 
 void ClientSessionImp::onSessionClose(int reason) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   CS_TRACE(4, "onSessionClose", "session close for reason %d.", reason);
   if (sessionUser) sessionUser->onError(reason);
 }
@@ -185,7 +187,8 @@ boost::shared_ptr<Call> ClientSessionImp::createCall(ICallUser* user) {
   std::uint32_t seq = nextCallSeq.fetch_add(1);
   if (seq == 0) seq = nextCallSeq.fetch_add(1);  // the counter wrapped: 0 is never a call
   CallBase id{sessionId.load(), seq};
-  boost::shared_ptr<Call> call = CallAgent::create(user, id.sessionId, id.callSeq, link, ioThread, threadProxy);
+  boost::shared_ptr<Call> call =
+      CallAgent::create(user, id.sessionId, id.callSeq, static_cast<SessionBase*>(this), tie(), ioThread, threadProxy);
   addCall(id, call);
   return call;
 }
@@ -205,6 +208,7 @@ int ClientSessionImp::decodeCallBody(const char* body, unsigned length, unsigned
 
 template <typename Deliver>
 int ClientSessionImp::deliverToCall(int decoded, const CallBase& id, Deliver deliver) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   if (decoded != 0) {
     if (sessionUser) sessionUser->onError(ERR_DECODE);
     return decoded;

@@ -25,7 +25,6 @@ namespace halv {
 
 class IClientSessionUser;
 class IOThread;
-class SessionLink;
 class TcpConnection;
 class ThreadProxy;
 
@@ -73,6 +72,8 @@ class ClientSessionImp : public ClientSession, public INewConnectionHandler, pub
   template <typename Deliver>
   int deliverToCall(int decoded, const CallBase& id, Deliver deliver);
   void sendLoginRequest();
+  // login's work, on the I/O thread.
+  int loginInLoop(const std::string& userName, const std::string& password);
 
   boost::shared_ptr<IClientSessionUser> sessionUser;
   IOThread* ioThread;  // not owned
@@ -84,8 +85,6 @@ class ClientSessionImp : public ClientSession, public INewConnectionHandler, pub
   ServerAddr serverAddr;
   Connector* connector = nullptr;  // owned while a connect is in progress
   std::atomic<std::uint32_t> nextCallSeq{1};
-  HandlerLiveness liveness;                  // cleared as the session goes
-  boost::shared_ptr<SessionLink> link;       // shared with the calls
 };
 
 }  // namespace halv

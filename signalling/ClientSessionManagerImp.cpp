@@ -7,7 +7,25 @@
 #include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>
 
+#include <cstdlib>
+
 namespace halv {
+
+namespace {
+
+// The process's manager, for the exit handler (a plain pointer: nothing to
+// destroy at exit).
+ClientSessionManagerImp* processManager = nullptr;
+
+// Runs at exit before the static objects made before the manager (ACE's,
+// the trace library's, ours) are destroyed, so that the I/O thread, which
+// reads them, has ended by then. Registered after ACE's initialisation, it
+// runs before ACE's own exit work.
+void stopIOThreadAtExit() {
+  if (processManager) processManager->thread()->stopAndWait();
+}
+
+}  // namespace
 
 ClientSessionManager* ClientSessionManager::instance() {
   // Made once, even when the first callers race; never freed, so that ACE's
@@ -15,14 +33,20 @@ ClientSessionManager* ClientSessionManager::instance() {
   static ClientSessionManager* const theInstance = [] {
     ACE::init();  // also starts Windows Sockets for the process
     ACE_DEBUG((LM_INFO, ACE_TEXT("ACE init.\n")));
-    return static_cast<ClientSessionManager*>(new ClientSessionManagerImp);
+    processManager = new ClientSessionManagerImp;
+    std::atexit(&stopIOThreadAtExit);
+    return static_cast<ClientSessionManager*>(processManager);
   }();
   return theInstance;
 }
 
 ClientSessionManagerImp::ClientSessionManagerImp() : ioThread(new IOThread) { ioThread->start(true); }
 
+ClientSessionManagerImp::ClientSessionManagerImp(IOThread* ioThread) : ioThread(ioThread) {}
+
 ClientSessionManagerImp::~ClientSessionManagerImp() {
+  delete ioThread;
+  ioThread = nullptr;
   ACE::fini();
   HALV_TRACE(4, "..\\..\\..\\ClientSessionImp", "halv::ClientSessionManagerImp::~ClientSessionManagerImp", "ACE fini.");
 }
@@ -35,7 +59,9 @@ ClientSession* ClientSessionManagerImp::createSession(boost::shared_ptr<IClientS
 void ClientSessionManagerImp::destroySession(ClientSession* session) {
   auto* imp = dynamic_cast<ClientSessionImp*>(session);
   if (!imp) return;
-  ioThread->postEvent(static_cast<IEvent*>(imp));
+  // Refused only by a thread that never started: nothing runs there, so
+  // nothing can still reach the session.
+  if (ioThread->postEvent(static_cast<IEvent*>(imp)) != 0) delete imp;
 }
 
 }  // namespace halv

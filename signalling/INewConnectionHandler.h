@@ -16,15 +16,3 @@ class INewConnectionHandler {
 
 }  // namespace halv
 
-#include <boost/shared_ptr.hpp>
-
-#include <atomic>
-
-namespace halv {
-
-// A handler's liveness, shared with every event that will call it: the
-// handler clears it as it goes, so that an event that runs later does
-// nothing. Read and cleared on the I/O thread.
-typedef boost::shared_ptr<std::atomic<bool>> HandlerLiveness;
-
-}  // namespace halv

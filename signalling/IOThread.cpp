@@ -7,8 +7,15 @@ IOThread::IOThread() = default;
 IOThread::IOThread(ReactorThreadImp* impl) : ReactorThread(impl) {}
 
 IOThread::~IOThread() {
-  delete[] buffer;
+  // The loop may still read into the buffer: it goes only once the loop has ended.
+  char* owned = buffer;
   buffer = nullptr;
+  if (onOwnThread()) {
+    freeWhenLoopEnds([owned] { delete[] owned; });
+    return;
+  }
+  stopAndWait();
+  delete[] owned;
 }
 
 char* IOThread::recvBuffer() {

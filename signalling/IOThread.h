@@ -13,6 +13,8 @@ class IOThread : public ReactorThread {
 
   IOThread();
   explicit IOThread(ReactorThreadImp* impl);  // see ReactorThread
+  // Stops the loop and waits for the thread before the buffer goes (see
+  // ReactorThread's destructor for a thread deleted on itself).
   ~IOThread() override;
 
   // I/O thread only. Allocated on the first call; the same buffer afterwards.

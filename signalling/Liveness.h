@@ -15,6 +15,11 @@
 // callback) returns at once: the work under way is then the last, and must
 // not touch the object once the call that deleted it has returned.
 //
+// A posted job is made with guarded(tie, work): it runs work under such a
+// guard and does nothing (giving a default result) when the object has gone.
+// Objects that are themselves shared (calls) may instead bind a share of
+// themselves into their jobs, which keeps them alive until the job has run.
+//
 // This is muduo's Channel::tie with the lock made explicit, so that the
 // object need not itself be held by a shared pointer.
 //
@@ -22,6 +27,8 @@
 // while waiting for another thread that takes a guard of the same object.
 #include <memory>
 #include <mutex>
+#include <type_traits>
+#include <utility>
 
 namespace halv {
 
@@ -70,6 +77,17 @@ class Liveness {
   Liveness& operator=(const Liveness&) = delete;
 
   Tie tie() const { return Tie(state); }
+
+  // A job that runs work() under a guard of tie, or returns a
+  // value-initialised result without calling it once the object is gone.
+  template <typename Work>
+  static auto guarded(Tie tie, Work work) {
+    return [tie = std::move(tie), work = std::move(work)]() mutable -> decltype(work()) {
+      Guard alive(tie);
+      if (!alive) return decltype(work())();
+      return work();
+    };
+  }
 
   // Any thread; idempotent. See the header comment for the wait.
   void close() {

@@ -3,11 +3,12 @@
 namespace halv {
 
 NewConnectionEvent::NewConnectionEvent(INewConnectionHandler* handler, TcpConnection* connection,
-                                       HandlerLiveness liveness)
-    : handler(handler), connection(connection), liveness(liveness) {}
+                                       Liveness::Tie handlerTie)
+    : handler(handler), connection(connection), handlerTie(std::move(handlerTie)) {}
 
 int NewConnectionEvent::run() {
-  if (handler && (!liveness || liveness->load())) handler->onNewConnection(connection);
+  Liveness::Guard alive(handlerTie);
+  if (handler && alive) handler->onNewConnection(connection);
   return 0;
 }
 

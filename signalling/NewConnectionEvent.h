@@ -1,6 +1,7 @@
 #pragma once
 #include "IEvent.h"
 #include "INewConnectionHandler.h"
+#include "Liveness.h"
 
 namespace halv {
 
@@ -9,7 +10,8 @@ class TcpConnection;
 // Carries the end of a connect attempt to the I/O thread's queue.
 class NewConnectionEvent : public IEvent {
  public:
-  NewConnectionEvent(INewConnectionHandler* handler, TcpConnection* connection, HandlerLiveness liveness);
+  // handlerTie: the handler's liveness (see Liveness.h).
+  NewConnectionEvent(INewConnectionHandler* handler, TcpConnection* connection, Liveness::Tie handlerTie);
   // Calls handler->onNewConnection(connection), unless there is no handler
   // or the handler has gone since the event was made.
   int run() override;  // I/O thread
@@ -17,7 +19,7 @@ class NewConnectionEvent : public IEvent {
  private:
   INewConnectionHandler* handler;  // not owned
   TcpConnection* connection;       // not owned
-  HandlerLiveness liveness;        // empty: the handler's life is not tracked
+  Liveness::Tie handlerTie;
 };
 
 }  // namespace halv

@@ -5,6 +5,9 @@
 
 #include <ace/OS_NS_Thread.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace halv {
 
 ReactorThread::ReactorThread() : impl(new ReactorThreadImp) {}
@@ -12,9 +15,20 @@ ReactorThread::ReactorThread() : impl(new ReactorThreadImp) {}
 ReactorThread::ReactorThread(ReactorThreadImp* impl) : impl(impl) {}
 
 ReactorThread::~ReactorThread() {
-  delete impl;
+  if (impl && impl->onOwnThread())
+    ReactorThreadImp::deleteWhenLoopEnds(impl, std::move(afterLoop));
+  else
+    delete impl;
   impl = nullptr;
 }
+
+void ReactorThread::stopAndWait() {
+  if (impl) impl->stopAndJoin();
+}
+
+void ReactorThread::freeWhenLoopEnds(std::function<void()> work) { afterLoop.push_back(std::move(work)); }
+
+bool ReactorThread::onOwnThread() const { return impl && impl->onOwnThread(); }
 
 int ReactorThread::start(bool wait) { return impl ? impl->start(wait) : ERR_NULL; }
 
@@ -37,6 +51,16 @@ bool ReactorThread::isCurrentThread() const {
   if (!impl) return false;
   ACE_thread_t id = impl->threadId.load();
   return id != 0 && ACE_OS::thr_equal(ACE_Thread::self(), id);
+}
+
+}  // namespace halv
+
+namespace halv {
+
+void ReactorThread::assertInLoopThread(const char* function) const {
+  if (!impl || !impl->loopAlive() || isCurrentThread()) return;
+  std::fprintf(stderr, "halv: %s called off the I/O thread while its loop runs\n", function);
+  std::abort();
 }
 
 }  // namespace halv

@@ -12,6 +12,9 @@
 #include <ace/Select_Reactor.h>
 #include <ace/Timer_Queue.h>
 
+#include <cstdlib>
+#include <memory>
+
 #define RT_TRACE(level, op, format, ...) \
   HALV_TRACE(level, "..\\..\\..\\ReactorThreadImp", "halv::ReactorThreadImp::" op, format, ##__VA_ARGS__)
 
@@ -26,7 +29,38 @@ ACE_Time_Value tickCountTime() {
   return ACE_Time_Value(static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000));
 }
 
-const ACE_Time_Value kSlice(0, 20000);
+// A plain number, not a time object: the loop reads it on every turn, and a
+// static object could be destroyed at exit under a loop still running.
+constexpr suseconds_t kSliceMicroseconds = 20000;
+
+// Threads whose owner let go of them from inside their own loop: each frees
+// itself as its loop ends, and is joined as the process exits (nobody else
+// is left to). A leaked list, so that nothing of it is destroyed at exit.
+std::mutex& orphanLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+std::vector<ACE_hthread_t>& orphanThreads() {
+  static auto* threads = new std::vector<ACE_hthread_t>;
+  return *threads;
+}
+
+void joinOrphansAtExit() {
+  std::vector<ACE_hthread_t> threads;
+  {
+    std::lock_guard<std::mutex> hold(orphanLock());
+    threads.swap(orphanThreads());
+  }
+  for (ACE_hthread_t thread : threads) ACE_Thread::join(thread);
+}
+
+void adoptOrphan(ACE_hthread_t thread) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(&joinOrphansAtExit); });
+  std::lock_guard<std::mutex> hold(orphanLock());
+  orphanThreads().push_back(thread);
+}
 
 }  // namespace
 
@@ -67,13 +101,7 @@ ReactorThreadImp::ReactorThreadImp()
 }
 
 ReactorThreadImp::~ReactorThreadImp() {
-  stop();
-  ACE_thread_t tid = threadId.load();
-  bool onOwnThread = tid != 0 && ACE_OS::thr_equal(ACE_Thread::self(), tid);
-  if (tid != 0 && !onOwnThread) {
-    stoppedEvent.wait();
-    ACE_Thread::join(threadHandle);
-  }
+  stopAndJoin();
   std::list<IEvent*> left;
   takeEvents(left);
   for (IEvent* event : left) {
@@ -82,9 +110,10 @@ ReactorThreadImp::~ReactorThreadImp() {
     } catch (...) {
     }
   }
-  if (onOwnThread) {
-    // The loop that called us still runs on the reactor and the handler:
-    // they are left to the process.
+  if (onOwnThread() && !loopEnded.load()) {
+    // Deleted directly from inside its own loop (owners use
+    // deleteWhenLoopEnds): the loop still runs on the reactor and the
+    // handler, which are left to the process.
     return;
   }
   reactor->close();
@@ -92,6 +121,27 @@ ReactorThreadImp::~ReactorThreadImp() {
   reactor = nullptr;
   delete queueHandler;
   queueHandler = nullptr;
+}
+
+bool ReactorThreadImp::onOwnThread() const {
+  ACE_thread_t tid = threadId.load();
+  return tid != 0 && ACE_OS::thr_equal(ACE_Thread::self(), tid);
+}
+
+void ReactorThreadImp::stopAndJoin() {
+  stop();
+  if (threadId.load() == 0 || onOwnThread()) return;
+  std::lock_guard<std::mutex> hold(joinLock);
+  if (joined) return;
+  ACE_Thread::join(threadHandle);
+  joined = true;
+}
+
+void ReactorThreadImp::deleteWhenLoopEnds(ReactorThreadImp* impl, std::vector<std::function<void()>> afterLoop) {
+  impl->afterLoop = std::move(afterLoop);
+  impl->orphaned.store(true);
+  impl->stop();
+  adoptOrphan(impl->threadHandle);
 }
 
 int ReactorThreadImp::start(bool wait) {
@@ -150,7 +200,7 @@ int ReactorThreadImp::runEventLoop() {
   if (threadId.load() == 0) return ERR_NOT_STARTED;
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) start run event loop.", name.c_str(), traceInt(threadId.load()));
   while (!reactor->reactor_event_loop_done()) {
-    ACE_Time_Value slice = kSlice;
+    ACE_Time_Value slice(0, kSliceMicroseconds);
     reactor->run_reactor_event_loop(slice);
     std::list<IEvent*> events;
     takeEvents(events);
@@ -220,7 +270,13 @@ ACE_THR_FUNC_RETURN ReactorThreadImp::threadProc(void* arg) {
   self->threadId.store(ACE_Thread::self());
   self->onThreadStart();
   int result = self->runEventLoop();
+  self->loopEnded.store(true);
   self->onThreadStop();
+  if (self->orphaned.load()) {
+    // Its owner is gone: the thread frees what its loop read, now that the loop has ended.
+    for (auto& work : self->afterLoop) work();
+    delete self;
+  }
   // An integer on Windows, a pointer elsewhere.
   return (ACE_THR_FUNC_RETURN)(std::intptr_t)result;
 }

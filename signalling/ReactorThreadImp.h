@@ -11,8 +11,11 @@
 #include <ace/Time_Value.h>
 
 #include <atomic>
+#include <functional>
 #include <list>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace halv {
 
@@ -38,8 +41,9 @@ class ReactorThreadImp final {
   };
 
   ReactorThreadImp();
-  // Stops the loop and, unless called on the I/O thread itself, waits for the
-  // thread to end. Events still queued are released without running.
+  // Stops the loop and waits for the thread to end (stopAndJoin), then frees
+  // the reactor. Events still queued are released without running. Never
+  // on the thread itself while its loop runs: see deleteWhenLoopEnds.
   ~ReactorThreadImp();
 
   ReactorThreadImp(const ReactorThreadImp&) = delete;
@@ -52,6 +56,17 @@ class ReactorThreadImp final {
   // from another thread the running loop is asked through a notification
   // and ends once the event or handler being dispatched has returned.
   virtual int stop();
+  // Any thread. Stops the loop and, off the thread itself, waits until the
+  // thread has ended (a join, which also returns for a thread the system
+  // already ended). Idempotent. On the thread itself it only stops.
+  void stopAndJoin();
+  // The thread itself, on which a loop may still run.
+  bool onOwnThread() const;
+  // The thread itself only (an owner deleted from inside its own loop):
+  // stops the loop and leaves impl to its thread, which, once the loop has
+  // ended, runs afterLoop and deletes impl; the process joins the thread as
+  // it exits. Nothing the running loop reads is freed under it.
+  static void deleteWhenLoopEnds(ReactorThreadImp* impl, std::vector<std::function<void()>> afterLoop);
   // I/O thread. The reactor's timer id, -1 on failure, -2 without a reactor.
   virtual long scheduleTimer(ACE_Event_Handler* handler, const void* act, const ACE_Time_Value& delay, bool repeat);
   // I/O thread. 1 when a timer was cancelled, 0 when none was found.
@@ -72,6 +87,9 @@ class ReactorThreadImp final {
   static void processEvents(std::list<IEvent*>& events);
   // Moves the whole queue into events (which must be empty), in constant time.
   void takeEvents(std::list<IEvent*>& events);
+
+  // True from the spawn until the thread's loop has returned. Any thread.
+  bool loopAlive() const { return threadId.load() != 0 && !loopEnded.load(); }
 
   // Diagnostic: reactor notifications sent by postEvent so far. Any thread.
   unsigned long notificationCount() const { return notifications.load(std::memory_order_relaxed); }
@@ -94,6 +112,12 @@ class ReactorThreadImp final {
   bool running;
   ACE_Thread_Mutex stateLock;  // guards running; never held with queueLock
   std::atomic<unsigned long> notifications{0};
+  std::atomic<bool> loopEnded{false};  // set by the thread once runEventLoop has returned
+  std::mutex joinLock;                 // guards joined; held while joining
+  bool joined = false;
+  // Set on the thread itself by deleteWhenLoopEnds, read by it after the loop.
+  std::atomic<bool> orphaned{false};
+  std::vector<std::function<void()>> afterLoop;
 };
 
 }  // namespace halv

@@ -9,7 +9,6 @@
 #include "platform/socket_errors.h"
 #include "platform/stream_send_flags.h"
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -24,13 +23,15 @@ namespace {
 std::uint64_t messageSize(const char* header) { return PDU_HEADER_SIZE + std::uint64_t{readU32(header + PDU_LENGTH_OFFSET)}; }
 }  // namespace
 
-SessionBase::SessionBase(ICallUser* callUser, ReactorThread* timerThread)
-    : callUser(callUser), sendBlock(new ACE_Message_Block(kSendBlockSize)), timerThread(timerThread) {
+SessionBase::SessionBase(ICallUser* callUser, ReactorThread* loopThread)
+    : callUser(callUser), sendBlock(new ACE_Message_Block(kSendBlockSize)), loopThread(loopThread) {
   sendQueue.high_water_mark(kSendQueueLimit);
   sendQueue.low_water_mark(kSendQueueLimit);
 }
 
 SessionBase::~SessionBase() {
+  closeLiveness();
+  HALV_ASSERT_IN_LOOP(loopThread);
   cancelIdleTimer();
   if (connection) {
     connection->close();
@@ -68,6 +69,7 @@ void SessionBase::protocolError(std::uint32_t length) {
 }
 
 void SessionBase::onData(const char* data, unsigned length) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   SB_TRACE(5, "onData", "session recv %d bytes", static_cast<int>(length));
   while (!closed) {
     if (bufferState == BS_IDLE) {
@@ -120,13 +122,36 @@ void SessionBase::onData(const char* data, unsigned length) {
   }
 }
 
+// ---- the stream ----
+
+void SessionBase::startStream(TcpConnection* newConnection) {
+  HALV_ASSERT_IN_LOOP(loopThread);
+  connection = newConnection;
+  partLength = 0;
+  setBufferState(BS_IDLE);
+  sendBlock->reset();
+  sendQueue.flush();
+  closed = false;
+  newConnection->setUser(this, tie());
+}
+
+bool SessionBase::hasStream() const {
+  return connection && connection->user == static_cast<const ITcpConnectionUser*>(this);
+}
+
 // ---- sending ----
 
 int SessionBase::send(const char* data, unsigned length) {
-  if (!connection) {
+  HALV_ASSERT_IN_LOOP(loopThread);
+  // A connection still connecting is not the session's yet: the login
+  // request goes first on it.
+  if (!hasStream()) {
     SB_TRACE(2, "send", "session send, no connection!");
     return ERR_NULL;
   }
+  // A close under way (a callback of it sends): the socket is broken, and a
+  // write would only start the close again.
+  if (closed) return ERR_CONNECTION;
   if (sendBlock->space() >= length && sendQueue.is_empty()) {
     sendBlock->copy(data, length);
   } else {
@@ -143,6 +168,8 @@ int SessionBase::send(const char* data, unsigned length) {
 }
 
 int SessionBase::onWrite(int) {
+  HALV_ASSERT_IN_LOOP(loopThread);
+  if (closed) return ERR_CONNECTION;
   int result = doSend();
   if (result < 0) return onError(ERR_CONNECTION);
   return result;
@@ -158,7 +185,7 @@ int SessionBase::doSend() {
     return -1;
   }
   if (n < 0) {
-    int error = errno;
+    int error = platform::lastSocketError();
     if (platform::isWouldBlock(error)) return connection->scheduleWrite();
     SB_TRACE(5, "doSend", "session, doSend buf len:%d n:%d errno:%d.\n", static_cast<int>(unsent), -1, error);
     return -1;
@@ -196,7 +223,7 @@ int SessionBase::sendQueuedMsg() {
     return -1;
   }
   if (n < 0) {
-    if (platform::isWouldBlock(errno)) {
+    if (platform::isWouldBlock(platform::lastSocketError())) {
       if (requeueHead(message) != 0) return -1;
       return connection->scheduleWrite();
     }
@@ -216,8 +243,13 @@ int SessionBase::sendQueuedMsg() {
 // ---- closing ----
 
 int SessionBase::onClose(int reason) {
-  SB_TRACE(4, "onClose", "session onClose for reason %d.", reason);
+  HALV_ASSERT_IN_LOOP(loopThread);
+  // Once closing has begun, a close from inside it (a callback whose send
+  // met the broken socket) returns at once: each call ends once and the
+  // session reports its close once.
+  if (closed) return 0;
   closed = true;
+  SB_TRACE(4, "onClose", "session onClose for reason %d.", reason);
   std::vector<boost::shared_ptr<Call>> ending;
   {
     std::lock_guard<std::mutex> guard(callsLock);
@@ -242,17 +274,19 @@ int SessionBase::onClose(int reason) {
 }
 
 int SessionBase::onError(int reason) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   SB_TRACE(2, "onError", "session onError for reason %d.", reason);
   return onClose(reason);
 }
 
 void SessionBase::cancelIdleTimer() {
   if (m_tidIdle1 == -1) return;
-  if (timerThread) timerThread->cancelTimer(m_tidIdle1);
+  if (loopThread) loopThread->cancelTimer(m_tidIdle1);
   m_tidIdle1 = -1;
 }
 
 int SessionBase::handle_timeout(const ACE_Time_Value&, const void* act) {
+  HALV_ASSERT_IN_LOOP(loopThread);
   if (act && *static_cast<const long*>(act) == m_tidIdle1) {
     SB_TRACE(4, "handle_timeout", "session idle timeout %d m_tidIdle1.", traceInt(sessionId.load()));
     m_tidIdle1 = -1;

@@ -11,6 +11,7 @@
 #include "Call.h"
 #include "IEvent.h"
 #include "ITcpConnectionUser.h"
+#include "Liveness.h"
 #include "WendrowPdu.h"
 
 #include <ace/Event_Handler.h>
@@ -42,9 +43,11 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   static constexpr std::size_t kSendBlockSize = 65536;
   static constexpr std::size_t kSendQueueLimit = 16384;  // bytes the queue may hold before it refuses
 
-  // timerThread: where the idle timer lives (may be null).
-  explicit SessionBase(ICallUser* callUser, ReactorThread* timerThread = nullptr);
-  // Closes and deletes the connection; no call is told (no onCallEnd, no onSessionClose).
+  // loopThread: the I/O thread the session runs on and its idle timer lives
+  // on (may be null: a session not bound to a thread, as in tests).
+  explicit SessionBase(ICallUser* callUser, ReactorThread* loopThread = nullptr);
+  // Closes the session's liveness, then closes and deletes the connection;
+  // no call is told (no onCallEnd, no onSessionClose).
   ~SessionBase() override;
 
   SessionBase(const SessionBase&) = delete;
@@ -60,15 +63,20 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
 
   // Accepts one whole message (header and body) and writes what the socket
   // takes at once. The bytes are copied. 0; ERR_NULL without a connection;
-  // ERR_FAILED when the queue already holds kSendQueueLimit bytes (the
-  // message is dropped). A write failure closes the session before send
-  // returns 0.
+  // ERR_CONNECTION, silently, while the session closes (from a callback of
+  // the close); ERR_FAILED when the queue already holds kSendQueueLimit
+  // bytes (the message is dropped). A write failure closes the session
+  // before send returns 0.
   int send(const char* data, unsigned length);
 
   int handle_timeout(const ACE_Time_Value& time, const void* act) override;
   int handle_signal(int signum, siginfo_t* info, ucontext_t* context) override;
 
   int run() override;  // nothing: posting the session and releasing it deletes it
+
+  // Any thread. What connections, calls and posted jobs keep to reach this
+  // session (see Liveness.h).
+  Liveness::Tie tie() const { return liveness.tie(); }
 
   // Diagnostics for tests.
   int currentBufferState() const { return bufferState; }
@@ -84,6 +92,16 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   void addCall(const CallBase& id, boost::shared_ptr<Call> call);
   void removeCall(const CallBase& id);
   boost::shared_ptr<Call> findCall(const CallBase& id);
+  // I/O thread. Makes newConnection the session's stream: a fresh receive
+  // state, an empty send block and queue, closing cleared, and the
+  // connection's events coming here. Nothing of an earlier stream reaches it.
+  void startStream(TcpConnection* newConnection);
+  // A connection that is the session's stream (not one still connecting).
+  bool hasStream() const;
+  // First thing in the most derived destructor: nothing reaches the session
+  // from then on. Idempotent.
+  void closeLiveness() { liveness.close(); }
+  ReactorThread* loop() const { return loopThread; }
 
   int bufferState = BS_IDLE;
   ICallUser* callUser;                 // not owned
@@ -110,8 +128,11 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
 
   std::mutex callsLock;  // guards calls; held for table access only
   CallTable calls;
-  ReactorThread* timerThread;  // not owned
-  bool closed = false;          // the connection has ended: no further message is handed over
+  ReactorThread* loopThread;  // not owned
+  // Closing has begun (or is over) on the current connection: no further
+  // message is handed over, nothing is written, a nested close returns.
+  bool closed = false;
+  Liveness liveness;
 };
 
 }  // namespace halv

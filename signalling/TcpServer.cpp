@@ -21,18 +21,26 @@ int handleInt(ACE_HANDLE h) { return traceInt(h); }
 std::intptr_t socketOf(ACE_HANDLE h) { return (std::intptr_t)(h); }
 }  // namespace
 
-TcpConnection::TcpConnection(INewConnectionHandler* handler, IOThread* ioThread, HandlerLiveness liveness)
+TcpConnection::TcpConnection(INewConnectionHandler* handler, IOThread* ioThread, Liveness::Tie handlerTie)
     : Base(nullptr, nullptr, ioThread ? ioThread->reactor() : nullptr),
       handler(handler),
       ioThread(ioThread),
-      liveness(liveness) {}
+      handlerTie(std::move(handlerTie)) {}
 
 TcpConnection::~TcpConnection() {
+  HALV_ASSERT_IN_LOOP(ioThread);
   TCP_TRACE(5, "~TcpConnection", "~TcpConnection");
   close();
 }
 
+void TcpConnection::setUser(ITcpConnectionUser* newUser, Liveness::Tie newUserTie) {
+  HALV_ASSERT_IN_LOOP(ioThread);
+  user = newUser;
+  userTie = std::move(newUserTie);
+}
+
 int TcpConnection::open(void*) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   if (isOpen) {
     TCP_TRACE(2, "open", "the connection obj already open!");
     return -1;
@@ -70,15 +78,21 @@ int TcpConnection::open(void*) {
 }
 
 int TcpConnection::handle_input(ACE_HANDLE handle) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   char* buffer = ioThread->recvBuffer();
   ssize_t n = peer().recv(buffer, IOThread::kRecvBufferSize);
+  int error = n < 0 ? platform::lastSocketError() : platform::kSocketOk;  // before a trace line can change it
   TCP_TRACE(6, "handle_input", "connection fd:%d recv %d byte", handleInt(handle), static_cast<int>(n));
   if (n > 0) {
     // The user may close and delete this connection inside onData: nothing
     // of this object is touched afterwards.
-    if (user) user->onData(buffer, static_cast<unsigned>(n));
+    Liveness::Guard alive(userTie);
+    if (user && alive) user->onData(buffer, static_cast<unsigned>(n));
     return 0;
   }
+  // A readiness report with nothing to read: only an error or the peer's
+  // end closes the connection.
+  if (n < 0 && platform::isWouldBlock(error)) return 0;
   if (n == 0) {
     TCP_TRACE(5, "handle_input", "Socket fd:%d [%s] closed by peer end .", handleInt(handle), remote.c_str());
   } else {
@@ -88,32 +102,35 @@ int TcpConnection::handle_input(ACE_HANDLE handle) {
 }
 
 int TcpConnection::handle_output(ACE_HANDLE) {
-  if (user) user->onWrite(0);
+  HALV_ASSERT_IN_LOOP(ioThread);
+  Liveness::Guard alive(userTie);
+  if (user && alive) user->onWrite(0);
   return 0;
 }
 
 int TcpConnection::handle_exception(ACE_HANDLE) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   TCP_TRACE(4, "handle_exception", "Connection handle_exception, remote %s", remote.c_str());
-  bool wasOpen = isOpen;
-  isOpen = false;
-  if (wasOpen) {
-    if (user) user->onClose(ERR_CONNECTION);
-  } else if (handler) {
-    postNewConnection();
-  }
+  reportEnd();
   return 0;
 }
 
 int TcpConnection::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
+  HALV_ASSERT_IN_LOOP(ioThread);
   TCP_TRACE(4, "handle_close", "Connection closed, remote %s fd=%d", remote.c_str(), handleInt(handle));
+  reportEnd();
+  return 0;
+}
+
+void TcpConnection::reportEnd() {
   bool wasOpen = isOpen;
   isOpen = false;
   if (wasOpen) {
-    if (user) user->onClose(ERR_CONNECTION);  // may delete this connection
+    Liveness::Guard alive(userTie);
+    if (user && alive) user->onClose(ERR_CONNECTION);  // may delete this connection
   } else if (handler) {
     postNewConnection();
   }
-  return 0;
 }
 
 int TcpConnection::handle_signal(int, siginfo_t*, ucontext_t*) { return -1; }
@@ -121,6 +138,7 @@ int TcpConnection::handle_signal(int, siginfo_t*, ucontext_t*) { return -1; }
 int TcpConnection::close(u_long) { return handle_close(peer().get_handle(), ACE_Event_Handler::ALL_EVENTS_MASK); }
 
 void TcpConnection::close() {
+  HALV_ASSERT_IN_LOOP(ioThread);
   TCP_TRACE(4, "close", "close connection %x", traceAddress(this));
   if (reactor() && peer().get_handle() != ACE_INVALID_HANDLE)
     reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
@@ -129,19 +147,21 @@ void TcpConnection::close() {
 }
 
 int TcpConnection::scheduleWrite() {
+  HALV_ASSERT_IN_LOOP(ioThread);
   if (!reactor()) return ERR_NULL;
   reactor()->schedule_wakeup(this, ACE_Event_Handler::WRITE_MASK);
   return 0;
 }
 
 int TcpConnection::cancelWrite() {
+  HALV_ASSERT_IN_LOOP(ioThread);
   if (!reactor()) return ERR_NULL;
   reactor()->cancel_wakeup(this, ACE_Event_Handler::WRITE_MASK);
   return 0;
 }
 
 void TcpConnection::postNewConnection() {
-  auto* event = new NewConnectionEvent(handler, this, liveness);
+  auto* event = new NewConnectionEvent(handler, this, handlerTie);
   if (!ioThread || ioThread->postEvent(event) != 0) delete event;
 }
 

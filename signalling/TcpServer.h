@@ -7,6 +7,7 @@
 // thread.
 #include "INewConnectionHandler.h"
 #include "ITcpConnectionUser.h"
+#include "Liveness.h"
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Stream.h>
@@ -25,8 +26,9 @@ class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
   static constexpr unsigned kKeepAliveIdleMs = 30000;
   static constexpr unsigned kKeepAliveIntervalMs = 5000;
 
-  // liveness: the handler's (see HandlerLiveness); may be empty.
-  TcpConnection(INewConnectionHandler* handler, IOThread* ioThread, HandlerLiveness liveness = HandlerLiveness());
+  // handlerTie: the handler's liveness (see Liveness.h); the end of the
+  // connect attempt is told to the handler only while it lives.
+  TcpConnection(INewConnectionHandler* handler, IOThread* ioThread, Liveness::Tie handlerTie = Liveness::Tie());
   // ACE's connector can make its own handlers; this library always hands it one.
   TcpConnection() : TcpConnection(nullptr, nullptr) {}
   ~TcpConnection() override;
@@ -48,22 +50,27 @@ class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
   int scheduleWrite();
   int cancelWrite();
 
+  // I/O thread. From now on data, write and close events go to user, while
+  // the object behind userTie lives.
+  void setUser(ITcpConnectionUser* user, Liveness::Tie userTie);
+
   // The session reads isOpen in onNewConnection and sets user there.
   bool isOpen = false;
   ITcpConnectionUser* user = nullptr;  // not owned
-  // Cleared by a handler that stops listening (a session destroyed while
-  // connecting), so that the end of the attempt is told to nobody.
-  INewConnectionHandler* handler;  // not owned
+  INewConnectionHandler* handler;      // not owned
 
   const std::string& remoteText() const { return remote; }
 
  private:
   void postNewConnection();
+  // The end of the connection, from handle_close or handle_exception.
+  void reportEnd();
 
   IOThread* ioThread;  // not owned
   std::string remote;  // "a.b.c.d:port", set by open
   ACE_INET_Addr remoteAddr;
-  HandlerLiveness liveness;
+  Liveness::Tie handlerTie;
+  Liveness::Tie userTie;
 };
 
 }  // namespace halv

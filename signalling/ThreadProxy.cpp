@@ -20,4 +20,13 @@ void ThreadProxy::post(boost::function<void()> job) {
   if (!thread || thread->postEvent(event) != 0) delete event;
 }
 
+int ThreadProxy::runInLoop(boost::function<int()> job, const boost::function<void()>& beforePosting) {
+  if (isInLoopThread()) return job();
+  if (beforePosting) beforePosting();
+  post(job);
+  return 0;
+}
+
+bool ThreadProxy::isInLoopThread() const { return thread && thread->isCurrentThread(); }
+
 }  // namespace halv

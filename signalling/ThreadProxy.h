@@ -3,11 +3,11 @@
 // calls; it lives as long as any of them holds a share.
 //
 // The thread rule of the session and call operations that touch the
-// network: on the I/O thread, act at once and return the work's result;
-// elsewhere, bind the same operation with copies of its arguments, post it
-// here and return 0. A job must keep alive what it will touch: calls bind a
-// share of themselves (see CallAgent); a session's own jobs are ordered
-// before its deletion, which is posted into the same queue.
+// network is runInLoop: on the I/O thread, act at once and return the work's
+// result; elsewhere, post the work (bound with copies of its arguments) and
+// return 0. A job never reaches a freed object: it either checks its
+// object's Liveness tie (Liveness::guarded, the sessions) or holds a share of
+// it (the calls); see Liveness.h.
 #include "IEvent.h"
 
 #include <boost/function.hpp>
@@ -35,6 +35,14 @@ class ThreadProxy {
   // the thread cannot take it (never started), the job is dropped at once,
   // with whatever it holds.
   void post(boost::function<void()> job);
+
+  // Any thread. On the I/O thread runs job at once and returns its result.
+  // Elsewhere runs beforePosting (when given) on the calling thread, posts
+  // job (whose result is then dropped) and returns 0.
+  int runInLoop(boost::function<int()> job, const boost::function<void()>& beforePosting = {});
+
+  // Any thread; takes no lock.
+  bool isInLoopThread() const;
 
  private:
   ReactorThread* thread;  // not owned

@@ -362,3 +362,65 @@ TEST(CallStress, HostThreadsUseCallsAndSessionsWhileThePeerClosesAtRandom) {
   drainIOThread();
   SUCCEED();
 }
+
+// The call user hangs up inside onCallEnd after the peer reset the
+// connection: the close under way is never started again.
+TEST_F(LoggedIn, AHangUpInsideOnCallEndWhileClosingIsRefusedAndEachEndIsToldOnce) {
+  TraceCapture capture;
+  boost::shared_ptr<Call> first = session.createCall(nullptr);
+  boost::shared_ptr<Call> second = session.createCall(nullptr);
+  std::vector<int> hangUps;  // I/O thread only
+  int attempts = 0;
+  onIOThread(ioThread(), [&] {
+    // Bounded, so that a close that re-enters itself ends instead of
+    // overflowing the stack.
+    calls.onEnd = [&](boost::shared_ptr<Call> c) {
+      if (++attempts <= 4) hangUps.push_back(c->hangUp());
+    };
+    return 0;
+  });
+  ASSERT_TRUE(peer.resetConnection());
+  ASSERT_TRUE(user.waitFor(2));
+  drainIOThread();
+  EXPECT_EQ((std::vector<std::string>{"end 5:1 -6", "end 5:2 -6"}), calls.events());
+  EXPECT_EQ((std::vector<std::string>{"login 5 7 0", "error -6"}), user.events());
+  EXPECT_EQ((std::vector<int>{ERR_CONNECTION, ERR_CONNECTION}), hangUps);
+  EXPECT_EQ(1u, capture.count(4, "session onClose for reason -6."));
+  // Refused before any write and without a line of send's own.
+  long closing = capture.indexOf(4, "session onClose for reason -6.");
+  ASSERT_GE(closing, 0);
+  EXPECT_EQ(-1, capture.indexOf(5, "(halv::SessionBase::doSend)", static_cast<std::size_t>(closing)));
+  EXPECT_EQ(-1, capture.indexOf(2, "(halv::SessionBase::send)", static_cast<std::size_t>(closing)));
+  onIOThread(ioThread(), [&] {
+    calls.onEnd = nullptr;
+    return 0;
+  });
+}
+
+TEST(CallReentrantClose, DestroySessionInsideOnErrorAfterAHangUpInsideOnCallEndDeletesOnce) {
+  TraceCapture capture;
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  RecordingCallUser calls;
+  ServerAddr addr = loopback(peer.port());
+  auto* session = static_cast<ClientSessionImp*>(manager().createSession(unowned(&user), &calls, nullptr, &addr));
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(1));
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
+  int ends = 0;  // I/O thread only; bounded as above
+  onIOThread(ioThread(), [&] {
+    calls.onEnd = [&](boost::shared_ptr<Call> c) {
+      if (++ends <= 4) c->hangUp();
+    };
+    user.onErrorHook = [&](int) { manager().destroySession(session); };
+    return 0;
+  });
+  ASSERT_TRUE(peer.resetConnection());
+  ASSERT_TRUE(capture.waitFor(4, "(halv::ClientSessionImp::~ClientSessionImp) ClientSessionImp destroyed."));
+  drainIOThread();
+  EXPECT_EQ(1u, capture.count(4, "ClientSessionImp destroyed."));
+  EXPECT_EQ((std::vector<std::string>{"login 5 7 0", "error -6"}), user.events());
+  EXPECT_EQ(std::vector<std::string>{"end 5:1 -6"}, calls.events());
+  // The call outlives its session and reaches nothing.
+  EXPECT_EQ(ERR_NULL, onIOThread(ioThread(), [&] { return call->hangUp(); }));
+}

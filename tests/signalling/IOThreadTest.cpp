@@ -61,6 +61,19 @@ struct Journal {
   }
 };
 
+// Runs a body; no journal.
+class TestEventless : public IEvent {
+ public:
+  explicit TestEventless(std::function<void()> body) : body(std::move(body)) {}
+  int run() override {
+    body();
+    return 0;
+  }
+
+ private:
+  std::function<void()> body;
+};
+
 class TestEvent : public IEvent {
  public:
   TestEvent(Journal& journal, int id, std::function<void()> body = {}) : journal(journal), id(id), body(std::move(body)) {}
@@ -232,6 +245,35 @@ TEST(IOThreadLifecycle, DestructorReleasesQueuedEventsWithoutRunningThem) {
     stopped.get_future().wait();
   }
   EXPECT_EQ(2u, journal.releasesCopy().size());
+}
+
+// Tearing the thread down while its loop runs.
+TEST(IOThreadTeardown, TheReceiveBufferOutlivesTheEventsStillRunning) {
+  auto* thread = new IOThread;
+  ASSERT_EQ(0, thread->start(true));
+  std::promise<void> entered;
+  std::atomic<bool> destroying{false};
+  ASSERT_EQ(0, thread->postEvent(new TestEventless([&, buffer = thread->recvBuffer()] {
+              entered.set_value();
+              while (!destroying) std::this_thread::yield();
+              std::this_thread::sleep_for(50ms);  // the destructor has begun meanwhile
+              buffer[0] = 'x';                    // as a read into the buffer would
+            })));
+  entered.get_future().wait();
+  destroying = true;
+  delete thread;
+}
+
+TEST(IOThreadTeardown, AThreadDeletedOnItsOwnThreadEndsItsLoopFirst) {
+  TraceCapture capture;
+  auto* thread = new IOThread;
+  ASSERT_EQ(0, thread->start(true));
+  Journal journal;
+  ASSERT_EQ(0, thread->postEvent(new TestEvent(journal, 0, [thread] { delete thread; })));
+  ASSERT_TRUE(capture.waitFor(5, "(halv::ReactorThreadImp::onThreadStop) Thread "));
+  EXPECT_TRUE(capture.contains(4, ") exit."));
+  EXPECT_EQ(std::vector<int>{0}, journal.releasesCopy());
+  std::this_thread::sleep_for(100ms);  // the thread frees what is left as it ends
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Sessions of the process-wide manager against the signalling test peer:
 // connecting, the login request and response, the message dispatch and the
 // ways a session ends.
+#include "Eventually.h"
 #include "LoopbackPair.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
@@ -241,4 +242,73 @@ TEST(SessionLogin, AddressLineShowsSignedDecimals) {
   manager().destroySession(nullptr);
   drainIOThread();
   EXPECT_EQ(2u, capture.count(4, "ClientSessionImp destroyed."));
+}
+
+// A session whose connection closed before it logged in may log in again:
+// the new connection starts from a fresh stream, whatever the old one left.
+TEST(SessionLoginAfterClose, APartMessageOfTheOldStreamDoesNotReachTheNewOne) {
+  SignallingPeer peer;
+  peer.silentOnLogin();
+  RecordingSessionUser user;
+  ManagedSession session(&user, nullptr, peer.port());
+  session->login("pc-client", "");
+  ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
+  // The first ten bytes of an answer, then the end of the connection.
+  Bytes answer = wire::message(wire::kLoginRsp, Bytes(wire::kLoginRspBodySize, 0));
+  ASSERT_TRUE(peer.sendRaw(Bytes(answer.begin(), answer.begin() + 10)));
+  ASSERT_TRUE(eventually([&] {
+    return onIOThread(ioThread(), [&] { return session->currentBufferState(); }) == SessionBase::BS_PART_HEADER;
+  }));
+  ASSERT_TRUE(peer.closeConnection());
+  ASSERT_TRUE(user.waitFor(1));
+  EXPECT_EQ("error -6", user.events()[0]);
+
+  peer.replyToLogin();
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(2, 5s));
+  EXPECT_EQ("login 5 7 0", user.events()[1]);
+  EXPECT_EQ(2u, peer.connectionCount());
+}
+
+TEST(SessionLoginAfterClose, UnsentBytesStayWithTheOldStreamAndACallSendWhileConnectingIsRefused) {
+  TraceCapture capture;
+  SignallingPeer peer;
+  RecordingSessionUser user;
+  RecordingCallUser calls;
+  ManagedSession session(&user, &calls, peer.port());
+  session->login("pc-client", "");
+  ASSERT_TRUE(user.waitFor(1));
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
+  ASSERT_TRUE(peer.sendLoginRsp(3, 7, 5));  // refused after all: the session may log in again
+  ASSERT_TRUE(user.waitFor(2));
+  // Fill the socket, the send block and the queue, then lose the connection.
+  peer.stopReading();
+  _MediaDesp media{};
+  int filled = onIOThread(ioThread(), [&] {
+    for (int i = 0; i < 100000; ++i)
+      if (call->update(media) == ERR_FAILED) return i;
+    return -1;
+  });
+  ASSERT_GT(filled, 0);
+  EXPECT_GT(onIOThread(ioThread(), [&] { return session->pendingBlockBytes(); }), 0u);
+  ASSERT_TRUE(peer.resetConnection());
+  ASSERT_TRUE(user.waitFor(3));
+  EXPECT_EQ("error -6", user.events()[2]);
+  peer.resumeReading();
+
+  // The login and, before its connect has ended, a call's send.
+  int sendWhileConnecting = onIOThread(ioThread(), [&] {
+    session->login("pc-client", "");
+    EXPECT_TRUE(session->isConnecting());
+    return call->hangUp();
+  });
+  EXPECT_EQ(ERR_NULL, sendWhileConnecting);
+  ASSERT_TRUE(user.waitFor(4, 5s));
+  EXPECT_EQ("login 5 7 0", user.events()[3]);
+  // The new stream holds the login request and nothing before or after it.
+  ASSERT_TRUE(peer.waitForBytes(412, 1));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(412u, peer.receivedBytes(1).size());
+  EXPECT_EQ(0, onIOThread(ioThread(), [&] { return call->hangUp(); }));
+  ASSERT_TRUE(peer.waitForBytes(412 + 36, 1));
 }

@@ -4,6 +4,10 @@
 // process's first use.
 #include "ClientSessionManagerImp.h"
 #include "IOThread.h"
+#include "SessionUserKit.h"
+#include "TraceCapture.h"
+
+#include <ace/Init_ACE.h>
 
 #include <gtest/gtest.h>
 
@@ -79,4 +83,21 @@ TEST(SessionManager, ConcurrentFirstCallersGetTheOneInstanceAndTheThreadRuns) {
   };
   EXPECT_EQ(0, imp->thread()->postEvent(new Noop));
   EXPECT_FALSE(imp->thread()->isCurrentThread());
+}
+
+// Nothing can run on an I/O thread that never started: the session is
+// deleted on the caller's thread (and so is not leaked).
+TEST(SessionManagerWithoutIOThread, DestroySessionDeletesOnTheCallersThread) {
+  halvtest::TraceCapture capture;
+  ACE::init();  // the manager's destructor undoes it
+  {
+    ClientSessionManagerImp manager(new IOThread);  // not started
+    halvtest::RecordingSessionUser user;
+    ServerAddr addr = halvtest::loopback(1);
+    ClientSession* session = manager.createSession(halvtest::unowned(&user), nullptr, nullptr, &addr);
+    ASSERT_NE(nullptr, session);
+    manager.destroySession(session);
+    EXPECT_EQ(1u, capture.count(4, "(halv::ClientSessionImp::~ClientSessionImp) ClientSessionImp destroyed."));
+    EXPECT_TRUE(user.events().empty());
+  }
 }

@@ -132,10 +132,7 @@ class RecordingCallUser : public halv::ICallUser {
 class TestSession : public halv::SessionBase {
  public:
   explicit TestSession(halv::ICallUser* user = nullptr) : SessionBase(user) {}
-  void attach(halv::TcpConnection* c) {
-    connection = c;
-    c->user = this;
-  }
+  void attach(halv::TcpConnection* c) { startStream(c); }
   halv::TcpConnection* currentConnection() const { return connection; }
   void onMessage(const char* data, unsigned length) override {
     messages.emplace_back(data, length);

@@ -56,6 +56,7 @@ class RecordingHandler : public INewConnectionHandler {
   std::condition_variable changed;
   std::vector<TcpConnection*> seen;
   std::vector<bool> openAtEvent;
+  Liveness liveness;
 };
 
 // Records what a connection hands its user.
@@ -96,6 +97,9 @@ class RecordingUser : public ITcpConnectionUser {
   std::condition_variable changed;
   std::string data_;
   std::vector<int> closes;
+
+ public:
+  Liveness liveness;
 };
 
 class TcpConnectionTest : public ::testing::Test {
@@ -113,10 +117,10 @@ class TcpConnectionTest : public ::testing::Test {
   int connectTo(std::uint16_t port) { return startConnect(port, &handler, &connection); }
 
   // A new connection for handlerOf, connecting to port: the connector's result.
-  int startConnect(std::uint16_t port, INewConnectionHandler* handlerOf, TcpConnection** made) {
+  int startConnect(std::uint16_t port, RecordingHandler* handlerOf, TcpConnection** made) {
     return onIOThread(thread, [&] {
       connector.reset(new Connector(thread.reactor(), ACE_NONBLOCK));
-      *made = new TcpConnection(handlerOf, &thread);
+      *made = new TcpConnection(handlerOf, &thread, handlerOf->liveness.tie());
       ACE_INET_Addr remote(port, "127.0.0.1");
       ACE_Synch_Options options(ACE_Synch_Options::USE_REACTOR, ACE_Time_Value(3, 0));
       return connector->connect(*made, remote, options, ACE_INET_Addr(static_cast<u_short>(0)), 1, O_RDWR, 0);
@@ -213,12 +217,32 @@ TEST_F(TcpConnectionTest, BytesBeforeAttachmentAreDroppedAndLaterOnesDelivered) 
   server.peer.send_n("early", 5);
   ASSERT_TRUE(capture.waitFor(6, "recv 5 byte"));
   onIOThread(thread, [&] {
-    connection->user = &user;
+    connection->setUser(&user, user.liveness.tie());
     return 0;
   });
   server.peer.send_n("late", 4);
   ASSERT_TRUE(user.waitData(4));
   EXPECT_EQ("late", user.data());
+}
+
+// A readable report after which the read would block (a spurious wake-up of
+// select, or data another read already took) is no end of the connection.
+TEST_F(TcpConnectionTest, AReadThatWouldBlockKeepsTheConnection) {
+  TraceCapture capture;
+  Listener server;
+  connectTo(server.port);
+  ASSERT_TRUE(server.accept());
+  ASSERT_TRUE(handler.waitFor(1));
+  onIOThread(thread, [&] {
+    connection->setUser(&user, user.liveness.tie());
+    return 0;
+  });
+  EXPECT_EQ(0, onIOThread(thread, [&] { return connection->handle_input(connection->get_handle()); }));
+  EXPECT_EQ(0u, capture.count(2, "read error, will be closed."));
+  server.peer.send_n("still", 5);
+  ASSERT_TRUE(user.waitData(5));
+  EXPECT_EQ("still", user.data());
+  EXPECT_TRUE(user.closeReasons().empty());
 }
 
 TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
@@ -232,7 +256,7 @@ TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
     ASSERT_TRUE(server.accept());
     ASSERT_TRUE(freshHandler.waitFor(1));
     onIOThread(thread, [&] {
-      c->user = &user;
+      c->setUser(&user, user.liveness.tie());
       return 0;
     });
     if (reset) {
@@ -261,7 +285,7 @@ TEST_F(TcpConnectionTest, DeletingAnOpenConnectionClosesItWithoutTellingTheUser)
   ASSERT_TRUE(server.accept());
   ASSERT_TRUE(handler.waitFor(1));
   onIOThread(thread, [&] {
-    connection->user = &user;
+    connection->setUser(&user, user.liveness.tie());
     delete connection;
     connection = nullptr;
     return 0;
@@ -279,7 +303,7 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
   IOThread thread;  // a reactor, but no socket behind the connection: open fails
   ASSERT_EQ(0, thread.start(true));
   RecordingHandler handler;
-  TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(&handler, &thread); });
+  TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(&handler, &thread, handler.liveness.tie()); });
   EXPECT_EQ(-1, onIOThread(thread, [&] { return c->open(nullptr); }));
   EXPECT_FALSE(c->isOpen);
   EXPECT_TRUE(capture.contains(2, "WSAIoctl failed: "));
@@ -304,13 +328,12 @@ TEST(NewConnectionEventTest, AGoneHandlerIsNotCalled) {
   RecordingHandler h;
   IOThread noImplementation(nullptr);
   TcpConnection c(&h, &noImplementation);
-  HandlerLiveness alive = boost::make_shared<std::atomic<bool>>(true);
-  NewConnectionEvent live(&h, &c, alive), untracked(&h, &c, HandlerLiveness()), none(nullptr, &c, alive);
+  NewConnectionEvent live(&h, &c, h.liveness.tie()), untied(&h, &c, Liveness::Tie()), none(nullptr, &c, h.liveness.tie());
   live.run();
-  untracked.run();
+  untied.run();
   none.run();
-  EXPECT_EQ(2u, h.count());
-  alive->store(false);
+  EXPECT_EQ(1u, h.count());
+  h.liveness.close();
   live.run();
-  EXPECT_EQ(2u, h.count());
+  EXPECT_EQ(1u, h.count());
 }

@@ -1,0 +1,9 @@
+# cmake -DPROGRAM=<path> -DRUNS=<n> [-DEMULATOR=<wine>] -P RunRepeatedly.cmake
+# Runs the program n times; fails on the first run that does not exit with 0.
+foreach(_run RANGE 1 ${RUNS})
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "run ${_run} of ${RUNS} ended with ${_rc}\n${_out}\n${_err}")
+  endif()
+endforeach()
+message(STATUS "${RUNS} runs ended cleanly")
