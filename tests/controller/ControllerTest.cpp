@@ -1,6 +1,8 @@
 // The export and the controller's life: what createHalvane sets up, the
 // discovery socket's port search, discovery's off state, and destruction.
 #include "ControllerKit.h"
+#include "Eventually.h"
+#include "FennickSink.h"
 #include "HalvaneIntf.h"
 #include "QuorrelStandin.h"
 #include "TraceCapture.h"
@@ -9,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #if !defined(_WIN32)
 #include <sys/resource.h>
 #endif
@@ -43,6 +49,80 @@ std::uint16_t boundPortOf(HalvaneIntf*, const std::vector<std::uint16_t>& candid
   }
   return 0;
 }
+
+bool portIsFree(std::uint16_t port) {
+  platform::SocketHandle probe = platform::udpOpen();
+  int rc = platform::udpBind(probe, port);
+  platform::socketClose(probe);
+  return rc == 0;
+}
+
+// A discovery reply as a server sends it: 380 bytes, the reply magic and the
+// given sequence (little-endian), the server's id and name texts and its
+// port (big-endian).
+std::vector<unsigned char> discoveryReply(std::uint32_t sequence, const char* serverId, std::uint16_t port) {
+  std::vector<unsigned char> d(380, 0);
+  const unsigned char magic[4] = {0xAB, 0xCD, 0xEF, 0x01};
+  std::memcpy(&d[0], magic, 4);
+  for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<unsigned char>(sequence >> (8 * i));
+  std::strncpy(reinterpret_cast<char*>(&d[12]), serverId, 63);
+  std::strncpy(reinterpret_cast<char*>(&d[76]), "Loopback Box", 295);
+  d[372] = static_cast<unsigned char>(port >> 8);
+  d[373] = static_cast<unsigned char>(port & 0xFF);
+  return d;
+}
+
+void sendToLoopback(std::uint16_t port, const std::vector<unsigned char>& datagram) {
+  platform::SocketHandle s = platform::udpOpen();
+  ASSERT_EQ(0, platform::udpSendTo(s, 0x7F000001u, port, datagram.data(), datagram.size()));
+  platform::socketClose(s);
+}
+
+// A host that deletes its controller from inside onServerDetected.
+class DeletingNotify : public RecordingNotify {
+ public:
+  void onServerDetected(const ServerInfo* server) override {
+    delete controller;
+    controller = nullptr;
+    RecordingNotify::onServerDetected(server);
+  }
+  HalvaneIntf* controller = nullptr;
+};
+
+// A trace sink that holds the thread writing a given line until released,
+// so that a test can act while that thread stands right there.
+class HoldAtTraceLine {
+ public:
+  explicit HoldAtTraceLine(std::string fragment) : fragment(std::move(fragment)) { fennickSetSink(&sink, this); }
+  ~HoldAtTraceLine() {
+    release();
+    fennickSetSink(nullptr, nullptr);
+  }
+  bool waitUntilHeld() {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, std::chrono::seconds(10), [&] { return held; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(lock);
+    released = true;
+    changed.notify_all();
+  }
+
+ private:
+  static void sink(int, const char* line, void* context) {
+    auto* self = static_cast<HoldAtTraceLine*>(context);
+    if (!line || std::string(line).find(self->fragment) == std::string::npos) return;
+    std::unique_lock<std::mutex> g(self->lock);
+    self->held = true;
+    self->changed.notify_all();
+    self->changed.wait_for(g, std::chrono::seconds(10), [&] { return self->released; });
+  }
+  const std::string fragment;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false;
+  bool released = false;
+};
 
 }  // namespace
 
@@ -150,4 +230,33 @@ TEST(Controller, PassThroughsReachTheAdapterUnchanged) {
   EXPECT_TRUE(capture.contains(4, "(Halvane::setScreen) 3"));  // the index, whatever the adapter said
   QuorrelSnapshot s = snapshotOf(c.get());
   EXPECT_EQ(3, s.selectedScreen);
+}
+
+TEST(Controller, DeletingTheControllerInsideOnServerDetectedLetsTheReceiveThreadEndAlone) {
+  ScratchDirectory cwd;
+  DeletingNotify notify;
+  notify.controller = createHalvane(&notify);
+  ASSERT_EQ(8090, boundPortOf(notify.controller, {8090}));
+  // Before any broadcast the sequence is 0: a reply echoing it is taken.
+  sendToLoopback(8090, discoveryReply(0, "loopback-server", 8000));
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.servers.size() == 1; }));
+  EXPECT_STREQ("loopback-server", notify.serversSeen()[0].serverId);
+  // The thread did not wait for itself, and closed its socket as it ended.
+  EXPECT_TRUE(eventually([] { return portIsFree(8090); }));
+}
+
+TEST(Controller, AHostCallWhileTheReceiveThreadEndsNeverReachesItsSocket) {
+  ScratchDirectory cwd;
+  RecordingNotify notify;
+  Controller c(createHalvane(&notify));
+  ASSERT_EQ(8090, boundPortOf(c.get(), {8090}));
+  HoldAtTraceLine hold("close SOCKET now");
+  auto stopped = std::async(std::launch::async, [&] { return c->stopServerDetecting(); });
+  ASSERT_TRUE(hold.waitUntilHeld());
+  // The receive thread is ending: its socket is no longer there to use.
+  ServerInfo somewhere{};
+  std::strcpy(somewhere.ip, "127.0.0.1");
+  EXPECT_EQ(10038, c->detectServer(&somewhere));
+  hold.release();
+  EXPECT_EQ(0, stopped.get());
 }
