@@ -1,5 +1,6 @@
 // The discovery's receive thread on an ephemeral port of its own: how it
 // ends. (Replies and requests are in DiscoveryTest, between namespaces.)
+#include "AceRuntime.h"
 #include "ControllerKit.h"
 #include "ServerDiscovery.h"
 
@@ -10,6 +11,7 @@
 using halvane::ServerDiscovery;
 
 TEST(ServerDiscovery, TheReceiveThreadEndsWithTheReceiveErrorThatEndedIt) {
+  halvtest::ensureAceStarted();  // starts Windows Sockets on Windows, as the controller's session manager does
   halvtest::RecordingNotify notify;
   ServerDiscovery discovery(&notify, 0);
   ASSERT_NE(0, discovery.port());
