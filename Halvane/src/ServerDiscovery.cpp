@@ -190,7 +190,7 @@ int ServerDiscovery::stop() {
     // wake-up.
     std::lock_guard<std::mutex> hold(receiver->socketLock);
     platform::SocketHandle s = receiver->socket.load();
-    if (s != platform::kInvalidSocket) platform::socketShutdownBoth(s);
+    if (s != platform::kInvalidSocket) platform::udpWakeReceive(s);
   }
   if (receivingFor == receiver.get()) {
     // Inside onServerDetected: the thread cannot wait for itself. Once the
