@@ -149,6 +149,7 @@ ServerDiscovery::~ServerDiscovery() {
 }
 
 std::uint16_t ServerDiscovery::port() const {
+  std::lock_guard<std::mutex> hold(receiver->socketLock);
   platform::SocketHandle s = receiver->socket.load();
   return s == platform::kInvalidSocket ? 0 : platform::udpLocalPort(s);
 }

@@ -27,11 +27,6 @@ using namespace halvtest;
 
 namespace {
 
-struct ControllerDeleter {
-  void operator()(HalvaneIntf* h) const { delete h; }
-};
-typedef std::unique_ptr<HalvaneIntf, ControllerDeleter> Controller;
-
 QuorrelSnapshot snapshotOf(HalvaneIntf* h) {
   QuorrelSnapshot s;
   EXPECT_TRUE(quorrelSnapshot(h->mediaAdapter(), &s));
@@ -40,21 +35,17 @@ QuorrelSnapshot snapshotOf(HalvaneIntf* h) {
 
 // The first of the candidate ports that is taken (binding it fails), 0 when
 // none is: how a test sees which port a controller's socket holds.
-std::uint16_t boundPortOf(HalvaneIntf*, const std::vector<std::uint16_t>& candidates) {
-  for (std::uint16_t port : candidates) {
-    platform::SocketHandle probe = platform::udpOpen();
-    int rc = platform::udpBind(probe, port);
-    platform::socketClose(probe);
-    if (rc != 0) return port;
-  }
-  return 0;
-}
-
 bool portIsFree(std::uint16_t port) {
   platform::SocketHandle probe = platform::udpOpen();
   int rc = platform::udpBind(probe, port);
   platform::socketClose(probe);
   return rc == 0;
+}
+
+std::uint16_t boundPortOf(HalvaneIntf*, const std::vector<std::uint16_t>& candidates) {
+  for (std::uint16_t port : candidates)
+    if (!portIsFree(port)) return port;
+  return 0;
 }
 
 // A discovery reply as a server sends it: 380 bytes, the reply magic and the
@@ -124,6 +115,16 @@ class HoldAtTraceLine {
   bool released = false;
 };
 
+// The opener of most cases: a controller made once the scratch directory
+// and the trace capture are in place, so that it reads and traces there.
+class OneController : public ::testing::Test {
+ protected:
+  ScratchDirectory cwd;
+  TraceCapture capture;
+  RecordingNotify notify;
+  Controller controller{createHalvane(&notify)};
+};
+
 }  // namespace
 
 TEST(Controller, EachControllerHasItsAdapterAndTheNextFreeDiscoveryPort) {
@@ -151,11 +152,7 @@ TEST(Controller, APortHeldByAnotherSocketIsSkipped) {
   platform::socketClose(holder);
 }
 
-TEST(Controller, CreateHalvaneTracesAndHandsTheAdapterItsTraceFunction) {
-  ScratchDirectory cwd;
-  TraceCapture capture;
-  RecordingNotify notify;
-  Controller c(createHalvane(&notify));
+TEST_F(OneController, CreateHalvaneTracesAndHandsTheAdapterItsTraceFunction) {
   EXPECT_EQ(1u, capture.count(4, "(createHalvane) "));
   EXPECT_EQ(1u, capture.count(4, "(Halvane::Halvane) "));
   EXPECT_LT(capture.indexOf(4, "(createHalvane) "), capture.indexOf(4, "(Halvane::Halvane) "));
@@ -191,44 +188,29 @@ TEST(Controller, WithoutADiscoverySocketDiscoveryIsOffAndEverythingElseWorks) {
 #endif
 }
 
-TEST(Controller, StopIsZeroOnceThenWaitFailedAndThenStartIsNotASocket) {
-  ScratchDirectory cwd;
-  RecordingNotify notify;
-  Controller c(createHalvane(&notify));
-  EXPECT_EQ(0, c->stopServerDetecting());  // no datagram pending: the shutdown ends the receive
-  EXPECT_EQ(-1, c->stopServerDetecting());
-  EXPECT_EQ(10038, c->startServerDetecting());
+TEST_F(OneController, StopIsZeroOnceThenWaitFailedAndThenStartIsNotASocket) {
+  EXPECT_EQ(0, controller->stopServerDetecting());  // no datagram pending: the wake-up ends the receive
+  EXPECT_EQ(-1, controller->stopServerDetecting());
+  EXPECT_EQ(10038, controller->startServerDetecting());
 }
 
-TEST(Controller, DestroyingAListeningControllerEndsItsReceiveThreadFirst) {
-  ScratchDirectory cwd;
-  TraceCapture capture;
-  RecordingNotify notify;
-  {
-    Controller c(createHalvane(&notify));
-    ASSERT_TRUE(capture.waitFor(4, "Halvane::recvProc running"));
-  }
+TEST_F(OneController, DestroyingAListeningControllerEndsItsReceiveThreadFirst) {
+  ASSERT_TRUE(capture.waitFor(4, "Halvane::recvProc running"));
+  controller.reset();
   EXPECT_TRUE(capture.contains(4, "stopServerDetecting now"));
   EXPECT_TRUE(capture.contains(2, "close SOCKET now"));
-  // The port is free again.
-  platform::SocketHandle probe = platform::udpOpen();
-  EXPECT_EQ(0, platform::udpBind(probe, 8090));
-  platform::socketClose(probe);
+  EXPECT_TRUE(portIsFree(8090));
 }
 
-TEST(Controller, PassThroughsReachTheAdapterUnchanged) {
-  ScratchDirectory cwd;
-  TraceCapture capture;
-  RecordingNotify notify;
-  Controller c(createHalvane(&notify));
-  EXPECT_EQ(107, c->passThroughA(7));
-  EXPECT_EQ(208, c->passThroughB(8));
-  EXPECT_EQ(309, c->passThroughC(9));
-  EXPECT_EQ(1, c->screenCount());
+TEST_F(OneController, PassThroughsReachTheAdapterUnchanged) {
+  EXPECT_EQ(107, controller->passThroughA(7));
+  EXPECT_EQ(208, controller->passThroughB(8));
+  EXPECT_EQ(309, controller->passThroughC(9));
+  EXPECT_EQ(1, controller->screenCount());
   EXPECT_TRUE(capture.contains(4, "(Halvane::screenCount) 1"));
-  EXPECT_EQ(-1, c->setScreen(3));
+  EXPECT_EQ(-1, controller->setScreen(3));
   EXPECT_TRUE(capture.contains(4, "(Halvane::setScreen) 3"));  // the index, whatever the adapter said
-  QuorrelSnapshot s = snapshotOf(c.get());
+  QuorrelSnapshot s = snapshotOf(controller.get());
   EXPECT_EQ(3, s.selectedScreen);
 }
 
@@ -245,18 +227,15 @@ TEST(Controller, DeletingTheControllerInsideOnServerDetectedLetsTheReceiveThread
   EXPECT_TRUE(eventually([] { return portIsFree(8090); }));
 }
 
-TEST(Controller, AHostCallWhileTheReceiveThreadEndsNeverReachesItsSocket) {
-  ScratchDirectory cwd;
-  RecordingNotify notify;
-  Controller c(createHalvane(&notify));
-  ASSERT_EQ(8090, boundPortOf(c.get(), {8090}));
-  HoldAtTraceLine hold("close SOCKET now");
-  auto stopped = std::async(std::launch::async, [&] { return c->stopServerDetecting(); });
+TEST_F(OneController, AHostCallWhileTheReceiveThreadEndsNeverReachesItsSocket) {
+  ASSERT_EQ(8090, boundPortOf(controller.get(), {8090}));
+  HoldAtTraceLine hold("close SOCKET now");  // in place of the capture's sink
+  auto stopped = std::async(std::launch::async, [&] { return controller->stopServerDetecting(); });
   ASSERT_TRUE(hold.waitUntilHeld());
   // The receive thread is ending: its socket is no longer there to use.
   ServerInfo somewhere{};
   std::strcpy(somewhere.ip, "127.0.0.1");
-  EXPECT_EQ(10038, c->detectServer(&somewhere));
+  EXPECT_EQ(10038, controller->detectServer(&somewhere));
   hold.release();
   EXPECT_EQ(0, stopped.get());
 }

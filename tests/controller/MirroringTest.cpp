@@ -39,11 +39,6 @@ const char* const kProfiles =
     "[Login]\n"
     "password=quimbel\nreplyTimeoutSeconds=5\n";
 
-struct ControllerDeleter {
-  void operator()(HalvaneIntf* h) const { delete h; }
-};
-typedef std::unique_ptr<HalvaneIntf, ControllerDeleter> Controller;
-
 // The MediaConfig fields as the adapter saw them.
 struct ConfigView {
   std::uint32_t framerate, width, height, preset, rf, maxbitrate;
@@ -413,8 +408,9 @@ TEST_F(Mirroring, ALostConnectionEndsTheMirrorAndDropsTheSession) {
 TEST_F(Mirroring, StopMirrorWithoutRunningMediaSendsNothing) {
   ASSERT_EQ(0, connect());
   EXPECT_EQ(0, controller->stopMirror());
-  ASSERT_TRUE(peer.flush());
-  std::this_thread::sleep_for(100ms);
+  // A request made after it goes the same way, behind anything it sent.
+  ASSERT_EQ(0, controller->requestFullscreen());
+  ASSERT_TRUE(peer.waitForMessageType(wire::kModifyCallRqst));
   EXPECT_TRUE(peer.messagesOfType(wire::kHangupCallRqst).empty());
   EXPECT_EQ(0u, capture.count(4, "(Halvane::stopMirror) "));
 }
@@ -498,8 +494,9 @@ TEST_F(Mirroring, DestroyingTheControllerMidCallDetachesItFromTheSession) {
   // Requests that arrive now reach nobody.
   peer.sendModify(*call, MediaDescBytes());
   peer.sendHangup(*call);
-  std::this_thread::sleep_for(200ms);
+  // The session was given back: it has closed its connection on the I/O
+  // thread, after every callback of what it had read.
+  ASSERT_TRUE(peer.waitForClose());
   EXPECT_TRUE(notify.fullscreenChangesSeen().empty());
   EXPECT_TRUE(notify.mirrorEndsSeen().empty());
-  EXPECT_TRUE(peer.waitForClose());  // the session was given back
 }
