@@ -1,13 +1,14 @@
 #pragma once
 // Stands between one session and the controller: the session calls the
-// relay (on the I/O thread), the relay calls the controller through the
-// controller's gate while the relay is attached. The controller detaches a
-// session's relay when it gives the session back, so that no late callback
-// of that session reaches it. Shared by the session, which keeps it as its
-// user, so it outlives the controller where needed.
-#include "CallbackGate.h"
-#include "IClientSessionUser.h"
+// relay (on the I/O thread), and the relay calls the controller only inside
+// a guard of the controller's Liveness, so that no callback reaches a
+// controller that is gone or going. A relay also has a Liveness of its own:
+// the controller detaches the relay as it gives that session back, so that
+// the session's late answers change nothing. Shared by the session, which
+// keeps it as its user, so it outlives the controller where needed.
 #include "ICallUser.h"
+#include "IClientSessionUser.h"
+#include "Liveness.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -15,7 +16,9 @@ namespace halvane {
 
 class CallbackRelay : public halv::IClientSessionUser, public halv::ICallUser {
  public:
-  explicit CallbackRelay(boost::shared_ptr<CallbackGate> gate);
+  // The targets are the controller's, reached only while its tie holds.
+  CallbackRelay(halv::Liveness::Tie controller, halv::IClientSessionUser* sessionTarget,
+                halv::ICallUser* callTarget);
 
   // Any thread. Returns once no callback of this session is on its way any
   // more; from inside a callback it returns at once and that one is the last.
@@ -32,11 +35,15 @@ class CallbackRelay : public halv::IClientSessionUser, public halv::ICallUser {
   void onRequestIFrame(boost::shared_ptr<halv::Call> call) override;
 
  private:
-  halv::IClientSessionUser* sessionTarget();  // with the gate's lock held
-  halv::ICallUser* callTarget();
+  // Runs forward(target) while this relay is attached and the controller
+  // lives; the guards are held for the whole callback.
+  template <typename Target, typename Forward>
+  void relay(Target* target, Forward forward);
 
-  boost::shared_ptr<CallbackGate> gate;
-  bool attached = true;  // guarded by the gate's lock
+  halv::Liveness attached;            // closed by detach()
+  const halv::Liveness::Tie controller;
+  halv::IClientSessionUser* const sessionTarget;  // not owned
+  halv::ICallUser* const callTarget;              // not owned
 };
 
 }  // namespace halvane

@@ -10,7 +10,10 @@ ControllerSettings ControllerSettings::read() {
   ControllerSettings settings;
   try {
     boost::property_tree::ptree tree = readProfileFile();
-    settings.loginPassword = tree.get<std::string>("Login.password", "");
+    if (boost::optional<std::string> password = tree.get_optional<std::string>("Login.password")) {
+      settings.loginPassword.swap(*password);
+      settings.loginPasswordSet = true;
+    }
     unsigned timeout = tree.get<unsigned>("Login.replyTimeoutSeconds", kDefaultReplyTimeoutSeconds);
     if (timeout > 0) settings.replyTimeoutSeconds = timeout;
   } catch (const std::exception&) {

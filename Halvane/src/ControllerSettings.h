@@ -14,6 +14,7 @@ struct ControllerSettings {
   static constexpr unsigned kDefaultReplyTimeoutSeconds = 30;
 
   std::string loginPassword;
+  bool loginPasswordSet = false;  // the file names one, even an empty one
   unsigned replyTimeoutSeconds = kDefaultReplyTimeoutSeconds;
 
   static ControllerSettings read();

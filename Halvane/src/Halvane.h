@@ -1,15 +1,20 @@
 #pragma once
 // The mirroring controller behind createHalvane: discovery of receiving
-// servers, mirror profiles, login and the mirroring call over the
-// signalling client, and the bridge to the media adapter.
+// servers (ServerDiscovery), mirror profiles, login and the mirroring call
+// over the signalling client, and the bridge to the media adapter.
 //
 // Threads: host threads call the HalvaneIntf slots; the I/O thread calls the
 // session and call callbacks (through a CallbackRelay per session); the
-// controller's discovery receive thread runs recvProc. The fields they share
-// are guarded by stateLock, which is never held while the signalling client
-// is called (it may call back at once on the I/O thread) and never while a
-// HalvaneNotify callback runs. The host/I-O hand-over of a result is
-// replyEvent with replyResult.
+// discovery receive thread calls onServerDetected.
+//
+// Lifetime: the controller owns a Liveness, and every session's relay
+// reaches it only inside a guard of it. The destructor closes it first.
+//
+// Shared state: the fields in State are guarded by stateLock, read through
+// snapshot() and changed through change(). The lock is never held while the
+// signalling client is called (it may call back at once on the I/O thread)
+// nor while a HalvaneNotify callback runs. The host/I-O hand-over of a
+// result is replyEvent with State::replyResult.
 #include "HalvaneIntf.h"
 
 #include "Call.h"
@@ -17,10 +22,8 @@
 #include "ClientSessionManager.h"
 #include "ICallUser.h"
 #include "IClientSessionUser.h"
+#include "Liveness.h"
 #include "WendrowPdu.h"
-
-#include "platform/thread.h"
-#include "platform/udp_socket.h"
 
 #include <ace/Manual_Event.h>
 
@@ -28,20 +31,23 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace halvane {
-class CallbackGate;
 class CallbackRelay;
+class ServerDiscovery;
 }
 
 class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv::ICallUser {
  public:
   explicit Halvane(HalvaneNotify* notify);
-  // Ends discovery, detaches the controller from its session and gives the
-  // session back; no callback reaches the controller afterwards. Any thread,
-  // the I/O thread included (from inside a notification).
+  // Stops every callback first (waiting for one in progress on another
+  // thread; from inside one it does not wait, and that one is the last),
+  // then the media, then discovery, and gives the session back. Any thread:
+  // a host thread, the I/O thread or the discovery receive thread (from
+  // inside a notification).
   ~Halvane() override;
 
   int startServerDetecting() override;
@@ -81,44 +87,53 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
   // given back (destroySession) only once none does.
   typedef boost::shared_ptr<halv::ClientSession> SessionShare;
 
-  struct Current {
+  // The request whose answer a host thread waits for; an answer to any
+  // other is stale and dropped.
+  enum class Request { kNone, kLogin, kSetup, kAny };
+
+  struct State {
     SessionShare session;
     boost::shared_ptr<halv::Call> call;
-    boost::shared_ptr<halvane::CallbackRelay> relay;
+    boost::shared_ptr<halvane::CallbackRelay> relay;  // the current session's
+    MediaConfig mediaConfig;  // the adapter holds its address and reads it under stateLock
+    int replyResult = 0;
+    Request awaited = Request::kNone;
+    int mediaMode = 0;
+    bool fullscreen = false;
+    std::string serverIp;
   };
 
   static std::uint32_t parseDottedAddress(const char* text);
-  static unsigned recvProc(void* self);
-  void receiveReplies();
-  int sendDiscoveryRequest(std::uint32_t ip, std::uint32_t sequence);
 
-  Current current();
+  // A copy of the shared state, taken under stateLock.
+  State snapshot();
+  // Runs edit(state) under stateLock.
+  template <typename Edit>
+  void change(Edit edit);
   // Takes the current session (and its call and relay) out of the
   // controller and detaches its relay; letting the returned shares go gives
   // the session back. Call without stateLock held.
-  Current dropSession();
-  // Waits for replyEvent at most the reply time-out; false on time-out.
-  bool waitForReply(unsigned timeoutSeconds);
-  void reply(int result);
+  State dropSession();
+
+  // Before a request is sent: clears replyEvent and names the request whose
+  // answer alone may end the wait.
+  void expectReply(Request request);
+  // Waits at most the reply time-out for that answer and returns its
+  // result; on time-out it gives the session back and returns
+  // ERR_CONNECTION. function and what name the trace line.
+  int awaitReply(const char* function, const char* what);
+  // An answer from a callback; dropped unless it answers the awaited request
+  // (kAny answers whichever is awaited).
+  void reply(Request answers, int result);
   int sendUpdate(bool fullscreen);
 
   HalvaneNotify* notify;  // not owned
   halv::ClientSessionManager* sessionManager;
-  boost::shared_ptr<halvane::CallbackGate> gate;  // closed as the controller goes
-  SessionShare session;                     // guarded by stateLock
-  boost::shared_ptr<halv::Call> call;        // guarded by stateLock
-  boost::shared_ptr<halvane::CallbackRelay> relay;  // the current session's; guarded by stateLock
-  QuorrelIntf* adapter;                      // never released
-  MediaConfig mediaConfig;                   // guarded by stateLock; the adapter reads it under it
+  halv::Liveness liveness;  // closed first by the destructor
+  QuorrelIntf* adapter;     // never released
+  std::unique_ptr<halvane::ServerDiscovery> discovery;
   ACE_Manual_Event replyEvent;
-  int replyResult = 0;                       // guarded by stateLock
-  std::atomic<platform::SocketHandle> discoverySocket{platform::kInvalidSocket};
-  std::atomic<std::uint32_t> discoverySequence{0};
-  platform::ThreadHandle recvThread = nullptr;  // host threads only
-  bool receiveThreadClosedSocket = false;       // set by the receive thread before it ends
-  int mediaMode = 0;                         // guarded by stateLock
-  bool fullscreen = false;                   // guarded by stateLock
-  std::string serverIp;                      // guarded by stateLock
   std::atomic<unsigned> replyTimeoutSeconds;  // from the last connectServer's settings
   std::mutex stateLock;
+  State state;  // guarded by stateLock
 };

@@ -79,7 +79,17 @@ struct HalvaneNotify {
 // a time for connectServer and startMirror, never from inside a
 // HalvaneNotify callback (those two wait for the library's I/O thread).
 struct HalvaneIntf {
-  virtual ~HalvaneIntf() {}                           // slot 0
+  // Slot 0. Deleting the controller stops its notifications, its media and
+  // its discovery and gives its session back. It waits for a notification
+  // already in progress on another thread (onServerDetected on the
+  // discovery thread, onMirrorEnd or onFullscreenChange on the I/O thread)
+  // to return, and no notification starts afterwards. Inside a notification
+  // it does not wait: that notification is the last, and the host must not
+  // touch the controller once delete has returned.
+  // A host must therefore not delete the controller while it holds a lock
+  // that its HalvaneNotify handlers take: the delete would wait for the
+  // handler, and the handler for the lock.
+  virtual ~HalvaneIntf() {}
   virtual int startServerDetecting() = 0;            // 1: 0, or a Windows Sockets error code
   virtual int stopServerDetecting() = 0;             // 2: 0 once discovery ended, -1 when already off
   virtual int detectServer(const ServerInfo* server) = 0;  // 3: probe one server by its ip text

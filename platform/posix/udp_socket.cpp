@@ -95,7 +95,10 @@ int udpSetReceiveTimeout(SocketHandle socket, unsigned ms) {
   return kSocketOk;
 }
 
-int socketShutdownBoth(SocketHandle socket) {
+// Linux wakes a blocked receive at the shutdown, and every receive after it
+// returns at once (see udpReceiveFrom), even when the shutdown reports an
+// unconnected socket as not connected.
+int udpWakeReceive(SocketHandle socket) {
   if (::shutdown(fd(socket), SHUT_RDWR) != 0) return lastSocketError();
   return kSocketOk;
 }

@@ -1,7 +1,6 @@
 #include "platform/udp_socket.h"
 
 #include "platform/socket_errors.h"
-#include "shut_down_sockets.h"
 
 #include <winsock2.h>
 #include <mswsock.h>
@@ -22,26 +21,31 @@ sockaddr_in addressOf(std::uint32_t ip, std::uint16_t port) {
   return a;
 }
 
-bool isDatagramSocket(SOCKET s) {
-  int type = 0;
-  int length = sizeof type;
-  return getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &length) == 0 && type == SOCK_DGRAM;
+// Where the socket's own wake-up (udpWakeReceive) comes from and goes to:
+// its bound address, or loopback for a wildcard binding. False for an
+// unbound socket, which has no receive to wake.
+bool ownAddress(SOCKET s, sockaddr_in* address) {
+  int length = sizeof *address;
+  if (getsockname(s, reinterpret_cast<sockaddr*>(address), &length) != 0 || address->sin_port == 0) return false;
+  if (address->sin_addr.s_addr == htonl(INADDR_ANY)) address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return true;
 }
 
-// Sends the socket an empty datagram from a socket of its own, so that a
-// receive blocked on it returns (see shut_down_sockets.h). It goes to the
-// address the socket is bound to, or to loopback for a wildcard binding; an
-// unbound socket has no receive to wake.
-void wakeBlockedReceive(SOCKET s) {
-  sockaddr_in local{};
-  int length = sizeof local;
-  if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_port == 0) return;
-  if (local.sin_addr.s_addr == htonl(INADDR_ANY)) local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  SOCKET waker = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-  if (waker == INVALID_SOCKET) return;
+// A receive already blocked on a datagram socket is not woken by shutdown()
+// on every implementation: Wine completes it only once a datagram arrives.
+// The socket therefore sends itself an empty datagram, which nobody else
+// can send: it comes from the socket's own address and port.
+void sendOwnWakeUp(SOCKET s) {
+  sockaddr_in self{};
+  if (!ownAddress(s, &self)) return;
   char none = 0;
-  sendto(waker, &none, 0, 0, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  closesocket(waker);
+  sendto(s, &none, 0, 0, reinterpret_cast<sockaddr*>(&self), sizeof self);
+}
+
+bool isOwnWakeUp(SOCKET s, int length, const sockaddr_in& from) {
+  sockaddr_in self{};
+  return length == 0 && ownAddress(s, &self) && from.sin_port == self.sin_port &&
+         from.sin_addr.s_addr == self.sin_addr.s_addr;
 }
 
 }  // namespace
@@ -49,9 +53,6 @@ void wakeBlockedReceive(SOCKET s) {
 SocketHandle udpOpen() {
   SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
   if (s == INVALID_SOCKET) return kInvalidSocket;
-  // A new socket is never shut down, whatever an earlier socket of the same
-  // handle value left behind.
-  ShutDownSockets::instance().remove(static_cast<SocketHandle>(s));
   return static_cast<SocketHandle>(s);
 }
 
@@ -102,7 +103,7 @@ int udpReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std:
   // sender filled in, as the header documents.
   int n = recvfrom(native(socket), static_cast<char*>(buffer), size, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
   int failure = n == SOCKET_ERROR ? lastSocketError() : kSocketOk;
-  if (ShutDownSockets::instance().contains(socket)) {
+  if (failure == WSAESHUTDOWN || (failure == kSocketOk && isOwnWakeUp(native(socket), n, from))) {
     *error = kWsaEShutdown;
     return -1;
   }
@@ -125,21 +126,15 @@ int udpSetReceiveTimeout(SocketHandle socket, unsigned ms) {
   return kSocketOk;
 }
 
-int socketShutdownBoth(SocketHandle socket) {
-  // Marked before the shutdown: a receive that the shutdown itself ends (and
-  // whose thread may close the socket at once) must already see the mark,
-  // or the mark would outlive the socket.
-  bool datagram = isDatagramSocket(native(socket));
-  if (datagram) ShutDownSockets::instance().add(socket);
-  int result = shutdown(native(socket), SD_BOTH) == SOCKET_ERROR ? lastSocketError() : kSocketOk;
-  // Woken even when shutdown() objects (an unconnected datagram socket may
-  // count as not connected): the blocked receive must end all the same.
-  if (datagram) wakeBlockedReceive(native(socket));
-  return result;
+int udpWakeReceive(SocketHandle socket) {
+  // The wake-up goes before the shutdown, which may stop the socket's
+  // sending.
+  sendOwnWakeUp(native(socket));
+  if (shutdown(native(socket), SD_BOTH) == SOCKET_ERROR) return lastSocketError();
+  return kSocketOk;
 }
 
 int socketClose(SocketHandle socket) {
-  ShutDownSockets::instance().remove(socket);
   if (closesocket(native(socket)) == SOCKET_ERROR) return lastSocketError();
   return kSocketOk;
 }

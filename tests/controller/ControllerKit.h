@@ -7,12 +7,19 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace halvtest {
+
+// A controller deleted as the host deletes it, through slot 0.
+struct ControllerDeleter {
+  void operator()(HalvaneIntf* h) const { delete h; }
+};
+typedef std::unique_ptr<HalvaneIntf, ControllerDeleter> Controller;
 
 class RecordingNotify : public HalvaneNotify {
  public:

@@ -1,6 +1,8 @@
 // The export and the controller's life: what createHalvane sets up, the
 // discovery socket's port search, discovery's off state, and destruction.
 #include "ControllerKit.h"
+#include "Eventually.h"
+#include "FennickSink.h"
 #include "HalvaneIntf.h"
 #include "QuorrelStandin.h"
 #include "TraceCapture.h"
@@ -9,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #if !defined(_WIN32)
 #include <sys/resource.h>
 #endif
@@ -21,11 +27,6 @@ using namespace halvtest;
 
 namespace {
 
-struct ControllerDeleter {
-  void operator()(HalvaneIntf* h) const { delete h; }
-};
-typedef std::unique_ptr<HalvaneIntf, ControllerDeleter> Controller;
-
 QuorrelSnapshot snapshotOf(HalvaneIntf* h) {
   QuorrelSnapshot s;
   EXPECT_TRUE(quorrelSnapshot(h->mediaAdapter(), &s));
@@ -34,15 +35,95 @@ QuorrelSnapshot snapshotOf(HalvaneIntf* h) {
 
 // The first of the candidate ports that is taken (binding it fails), 0 when
 // none is: how a test sees which port a controller's socket holds.
+bool portIsFree(std::uint16_t port) {
+  platform::SocketHandle probe = platform::udpOpen();
+  int rc = platform::udpBind(probe, port);
+  platform::socketClose(probe);
+  return rc == 0;
+}
+
 std::uint16_t boundPortOf(HalvaneIntf*, const std::vector<std::uint16_t>& candidates) {
-  for (std::uint16_t port : candidates) {
-    platform::SocketHandle probe = platform::udpOpen();
-    int rc = platform::udpBind(probe, port);
-    platform::socketClose(probe);
-    if (rc != 0) return port;
-  }
+  for (std::uint16_t port : candidates)
+    if (!portIsFree(port)) return port;
   return 0;
 }
+
+// A discovery reply as a server sends it: 380 bytes, the reply magic and the
+// given sequence (little-endian), the server's id and name texts and its
+// port (big-endian).
+std::vector<unsigned char> discoveryReply(std::uint32_t sequence, const char* serverId, std::uint16_t port) {
+  std::vector<unsigned char> d(380, 0);
+  const unsigned char magic[4] = {0xAB, 0xCD, 0xEF, 0x01};
+  std::memcpy(&d[0], magic, 4);
+  for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<unsigned char>(sequence >> (8 * i));
+  std::strncpy(reinterpret_cast<char*>(&d[12]), serverId, 63);
+  std::strncpy(reinterpret_cast<char*>(&d[76]), "Loopback Box", 295);
+  d[372] = static_cast<unsigned char>(port >> 8);
+  d[373] = static_cast<unsigned char>(port & 0xFF);
+  return d;
+}
+
+void sendToLoopback(std::uint16_t port, const std::vector<unsigned char>& datagram) {
+  platform::SocketHandle s = platform::udpOpen();
+  ASSERT_EQ(0, platform::udpSendTo(s, 0x7F000001u, port, datagram.data(), datagram.size()));
+  platform::socketClose(s);
+}
+
+// A host that deletes its controller from inside onServerDetected.
+class DeletingNotify : public RecordingNotify {
+ public:
+  void onServerDetected(const ServerInfo* server) override {
+    delete controller;
+    controller = nullptr;
+    RecordingNotify::onServerDetected(server);
+  }
+  HalvaneIntf* controller = nullptr;
+};
+
+// A trace sink that holds the thread writing a given line until released,
+// so that a test can act while that thread stands right there.
+class HoldAtTraceLine {
+ public:
+  explicit HoldAtTraceLine(std::string fragment) : fragment(std::move(fragment)) { fennickSetSink(&sink, this); }
+  ~HoldAtTraceLine() {
+    release();
+    fennickSetSink(nullptr, nullptr);
+  }
+  bool waitUntilHeld() {
+    std::unique_lock<std::mutex> g(lock);
+    return changed.wait_for(g, std::chrono::seconds(10), [&] { return held; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> g(lock);
+    released = true;
+    changed.notify_all();
+  }
+
+ private:
+  static void sink(int, const char* line, void* context) {
+    auto* self = static_cast<HoldAtTraceLine*>(context);
+    if (!line || std::string(line).find(self->fragment) == std::string::npos) return;
+    std::unique_lock<std::mutex> g(self->lock);
+    self->held = true;
+    self->changed.notify_all();
+    self->changed.wait_for(g, std::chrono::seconds(10), [&] { return self->released; });
+  }
+  const std::string fragment;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false;
+  bool released = false;
+};
+
+// The opener of most cases: a controller made once the scratch directory
+// and the trace capture are in place, so that it reads and traces there.
+class OneController : public ::testing::Test {
+ protected:
+  ScratchDirectory cwd;
+  TraceCapture capture;
+  RecordingNotify notify;
+  Controller controller{createHalvane(&notify)};
+};
 
 }  // namespace
 
@@ -71,11 +152,7 @@ TEST(Controller, APortHeldByAnotherSocketIsSkipped) {
   platform::socketClose(holder);
 }
 
-TEST(Controller, CreateHalvaneTracesAndHandsTheAdapterItsTraceFunction) {
-  ScratchDirectory cwd;
-  TraceCapture capture;
-  RecordingNotify notify;
-  Controller c(createHalvane(&notify));
+TEST_F(OneController, CreateHalvaneTracesAndHandsTheAdapterItsTraceFunction) {
   EXPECT_EQ(1u, capture.count(4, "(createHalvane) "));
   EXPECT_EQ(1u, capture.count(4, "(Halvane::Halvane) "));
   EXPECT_LT(capture.indexOf(4, "(createHalvane) "), capture.indexOf(4, "(Halvane::Halvane) "));
@@ -111,43 +188,54 @@ TEST(Controller, WithoutADiscoverySocketDiscoveryIsOffAndEverythingElseWorks) {
 #endif
 }
 
-TEST(Controller, StopIsZeroOnceThenWaitFailedAndThenStartIsNotASocket) {
-  ScratchDirectory cwd;
-  RecordingNotify notify;
-  Controller c(createHalvane(&notify));
-  EXPECT_EQ(0, c->stopServerDetecting());  // no datagram pending: the shutdown ends the receive
-  EXPECT_EQ(-1, c->stopServerDetecting());
-  EXPECT_EQ(10038, c->startServerDetecting());
+TEST_F(OneController, StopIsZeroOnceThenWaitFailedAndThenStartIsNotASocket) {
+  EXPECT_EQ(0, controller->stopServerDetecting());  // no datagram pending: the wake-up ends the receive
+  EXPECT_EQ(-1, controller->stopServerDetecting());
+  EXPECT_EQ(10038, controller->startServerDetecting());
 }
 
-TEST(Controller, DestroyingAListeningControllerEndsItsReceiveThreadFirst) {
-  ScratchDirectory cwd;
-  TraceCapture capture;
-  RecordingNotify notify;
-  {
-    Controller c(createHalvane(&notify));
-    ASSERT_TRUE(capture.waitFor(4, "Halvane::recvProc running"));
-  }
+TEST_F(OneController, DestroyingAListeningControllerEndsItsReceiveThreadFirst) {
+  ASSERT_TRUE(capture.waitFor(4, "Halvane::recvProc running"));
+  controller.reset();
   EXPECT_TRUE(capture.contains(4, "stopServerDetecting now"));
   EXPECT_TRUE(capture.contains(2, "close SOCKET now"));
-  // The port is free again.
-  platform::SocketHandle probe = platform::udpOpen();
-  EXPECT_EQ(0, platform::udpBind(probe, 8090));
-  platform::socketClose(probe);
+  EXPECT_TRUE(portIsFree(8090));
 }
 
-TEST(Controller, PassThroughsReachTheAdapterUnchanged) {
-  ScratchDirectory cwd;
-  TraceCapture capture;
-  RecordingNotify notify;
-  Controller c(createHalvane(&notify));
-  EXPECT_EQ(107, c->passThroughA(7));
-  EXPECT_EQ(208, c->passThroughB(8));
-  EXPECT_EQ(309, c->passThroughC(9));
-  EXPECT_EQ(1, c->screenCount());
+TEST_F(OneController, PassThroughsReachTheAdapterUnchanged) {
+  EXPECT_EQ(107, controller->passThroughA(7));
+  EXPECT_EQ(208, controller->passThroughB(8));
+  EXPECT_EQ(309, controller->passThroughC(9));
+  EXPECT_EQ(1, controller->screenCount());
   EXPECT_TRUE(capture.contains(4, "(Halvane::screenCount) 1"));
-  EXPECT_EQ(-1, c->setScreen(3));
+  EXPECT_EQ(-1, controller->setScreen(3));
   EXPECT_TRUE(capture.contains(4, "(Halvane::setScreen) 3"));  // the index, whatever the adapter said
-  QuorrelSnapshot s = snapshotOf(c.get());
+  QuorrelSnapshot s = snapshotOf(controller.get());
   EXPECT_EQ(3, s.selectedScreen);
+}
+
+TEST(Controller, DeletingTheControllerInsideOnServerDetectedLetsTheReceiveThreadEndAlone) {
+  ScratchDirectory cwd;
+  DeletingNotify notify;
+  notify.controller = createHalvane(&notify);
+  ASSERT_EQ(8090, boundPortOf(notify.controller, {8090}));
+  // Before any broadcast the sequence is 0: a reply echoing it is taken.
+  sendToLoopback(8090, discoveryReply(0, "loopback-server", 8000));
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.servers.size() == 1; }));
+  EXPECT_STREQ("loopback-server", notify.serversSeen()[0].serverId);
+  // The thread did not wait for itself, and closed its socket as it ended.
+  EXPECT_TRUE(eventually([] { return portIsFree(8090); }));
+}
+
+TEST_F(OneController, AHostCallWhileTheReceiveThreadEndsNeverReachesItsSocket) {
+  ASSERT_EQ(8090, boundPortOf(controller.get(), {8090}));
+  HoldAtTraceLine hold("close SOCKET now");  // in place of the capture's sink
+  auto stopped = std::async(std::launch::async, [&] { return controller->stopServerDetecting(); });
+  ASSERT_TRUE(hold.waitUntilHeld());
+  // The receive thread is ending: its socket is no longer there to use.
+  ServerInfo somewhere{};
+  std::strcpy(somewhere.ip, "127.0.0.1");
+  EXPECT_EQ(10038, controller->detectServer(&somewhere));
+  hold.release();
+  EXPECT_EQ(0, stopped.get());
 }

@@ -38,17 +38,13 @@ class Discovery : public ::testing::Test {
     namespaces.reset();
   }
 
-  struct ControllerDeleter {
-    void operator()(HalvaneIntf* h) const { delete h; }
-  };
-
   ScratchDirectory cwd;
   TraceCapture capture;
   RecordingNotify notify;
   std::unique_ptr<NetnsPair> namespaces;
   std::unique_ptr<DiscoveryResponder> responder;
   std::unique_ptr<NetnsPair::Enter> inside;
-  std::unique_ptr<HalvaneIntf, ControllerDeleter> controller;
+  Controller controller;
 };
 
 std::uint32_t ipv4(int a, int b, int c, int d) {
@@ -59,10 +55,14 @@ std::uint32_t ipv4(int a, int b, int c, int d) {
 
 TEST_F(Discovery, EveryLocalSubnetAndTheLimitedBroadcastGetTheSameSequence) {
   ASSERT_EQ(0, controller->startServerDetecting());
-  ASSERT_TRUE(responder->waitForRequests(3));
-  std::this_thread::sleep_for(100ms);
+  // A probe sent afterwards arrives behind every request of the broadcast.
+  ServerInfo target{};
+  std::strcpy(target.ip, NetnsPair::kResponderAddress);
+  ASSERT_EQ(0, controller->detectServer(&target));
+  ASSERT_TRUE(responder->waitForRequests(4));
   std::vector<DiscoveryRequestSeen> seen = responder->requests();
-  ASSERT_EQ(3u, seen.size());
+  ASSERT_EQ(4u, seen.size());
+  seen.pop_back();
   for (const DiscoveryRequestSeen& r : seen) {
     EXPECT_EQ(0xFCFDFEFFu, r.magic);
     EXPECT_EQ(1u, r.sequence);
@@ -119,9 +119,19 @@ TEST_F(Discovery, OnlyWholeRepliesToTheLatestBroadcastAreAccepted) {
   std::strcpy(target.ip, "10.77.0.2");
   ASSERT_EQ(0, controller->detectServer(&target));
   ASSERT_TRUE(notify.waitUntil([&] { return notify.servers.size() >= 2; }));
-  std::this_thread::sleep_for(200ms);
+  // One more good reply, to a second probe: the receive thread takes the
+  // datagrams in their order, so once it is in, every earlier one was read.
+  responder->setScript([](const DiscoveryRequestSeen& r) {
+    ReplyFields last;
+    last.sequence = r.sequence;
+    last.serverId = "last";
+    return std::vector<Datagram>{reply(last)};
+  });
+  ASSERT_EQ(0, controller->detectServer(&target));
+  ASSERT_TRUE(notify.waitUntil([&] { return notify.servers.size() >= 3; }));
   std::vector<ServerInfo> servers = notify.serversSeen();
-  ASSERT_EQ(2u, servers.size());
+  ASSERT_EQ(3u, servers.size());
+  EXPECT_STREQ("last", servers[2].serverId);
   EXPECT_STREQ("test-server", servers[0].serverId);
   EXPECT_STREQ("second", servers[1].serverId);
   EXPECT_EQ(8089, servers[1].port);

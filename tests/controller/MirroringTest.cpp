@@ -39,11 +39,6 @@ const char* const kProfiles =
     "[Login]\n"
     "password=quimbel\nreplyTimeoutSeconds=5\n";
 
-struct ControllerDeleter {
-  void operator()(HalvaneIntf* h) const { delete h; }
-};
-typedef std::unique_ptr<HalvaneIntf, ControllerDeleter> Controller;
-
 // The MediaConfig fields as the adapter saw them.
 struct ConfigView {
   std::uint32_t framerate, width, height, preset, rf, maxbitrate;
@@ -196,11 +191,20 @@ TEST_F(Mirroring, LoginCarriesTheConfiguredPasswordAndNeverTracesIt) {
   EXPECT_TRUE(capture.contains(4, "(Halvane::onLogin) result = 0"));
 }
 
-TEST_F(Mirroring, WithoutTheFileThePasswordIsEmpty) {
-  cwd.remove("VexoClient.ini");
+TEST_F(Mirroring, WithoutAConfiguredPasswordTheLoginSaysWhereItBelongs) {
   ASSERT_EQ(0, connect());
-  ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
-  EXPECT_EQ(wire::loginRqstBody("pc-client", ""), peer.messagesOfType(wire::kLoginRqst)[0].body);
+  EXPECT_EQ(0u, capture.count(3, "login password is not set"));
+  for (const char* file : {"", "[Login]\nreplyTimeoutSeconds=5\n"}) {
+    capture.clear();
+    if (*file) cwd.write("VexoClient.ini", file);
+    else cwd.remove("VexoClient.ini");
+    ASSERT_EQ(0, connect());
+    ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst, peer.connectionCount()));
+    EXPECT_EQ(wire::loginRqstBody("pc-client", ""), peer.messagesOfType(wire::kLoginRqst).back().body);
+    EXPECT_EQ(1u, capture.count(3, "the login password is not set: it belongs in VexoClient.ini, section [Login]"))
+        << file << capture.dump();
+    EXPECT_EQ(1u, capture.count(3, ""));  // that line and no other warning
+  }
 }
 
 TEST_F(Mirroring, ConnectFailuresAndRefusals) {
@@ -328,6 +332,17 @@ TEST_F(Mirroring, ASetupThatIsNeverAnsweredTimesOut) {
   EXPECT_EQ(-1, controller->startMirror());  // the session was given back
 }
 
+TEST_F(Mirroring, AnAnswerNobodyAskedForDoesNotEndTheNextWait) {
+  cwd.write("VexoClient.ini", "[Login]\npassword=quimbel\nreplyTimeoutSeconds=1\n");
+  peer.silentOnSetup();
+  ASSERT_EQ(0, connect());
+  ASSERT_TRUE(peer.sendLoginRsp(0, 7, 5));  // one more, after the login's own
+  ASSERT_TRUE(capture.waitFor(4, "(Halvane::onLogin) result = 0", std::chrono::seconds(10), 2));
+  EXPECT_EQ(-6, controller->startMirror());  // only the setup's answer ends the wait
+  EXPECT_TRUE(capture.contains(2, "no answer to the setup within 1 s"));
+  EXPECT_EQ(0u, adapterCalls("startMedia"));
+}
+
 TEST_F(Mirroring, ThePeersRequestsDuringACall) {
   ASSERT_EQ(0, connect());
   ASSERT_EQ(0, controller->startMirror());
@@ -393,8 +408,9 @@ TEST_F(Mirroring, ALostConnectionEndsTheMirrorAndDropsTheSession) {
 TEST_F(Mirroring, StopMirrorWithoutRunningMediaSendsNothing) {
   ASSERT_EQ(0, connect());
   EXPECT_EQ(0, controller->stopMirror());
-  ASSERT_TRUE(peer.flush());
-  std::this_thread::sleep_for(100ms);
+  // A request made after it goes the same way, behind anything it sent.
+  ASSERT_EQ(0, controller->requestFullscreen());
+  ASSERT_TRUE(peer.waitForMessageType(wire::kModifyCallRqst));
   EXPECT_TRUE(peer.messagesOfType(wire::kHangupCallRqst).empty());
   EXPECT_EQ(0u, capture.count(4, "(Halvane::stopMirror) "));
 }
@@ -419,6 +435,57 @@ TEST_F(Mirroring, ConnectingWhileMirroringStopsReconnectsAndRestarts) {
   EXPECT_FALSE(adapter().running);
 }
 
+TEST_F(Mirroring, DeletingAMirroringControllerStopsTheMediaFirst) {
+  platform::SocketHandle media = platform::udpOpen();
+  ASSERT_EQ(0, platform::udpBind(media, 0));
+  std::uint16_t port = platform::udpLocalPort(media);
+  peer.replyToSetup(0, MediaDescBytes::withPorts(port + 1, port));
+  ASSERT_EQ(0, controller->setMirrorMode(0));
+  ASSERT_EQ(0, connect());
+  ASSERT_EQ(0, controller->startMirror());
+  ASSERT_EQ(0, platform::udpSetReceiveTimeout(media, 10000));
+  unsigned char datagram[64];
+  int error = 0;
+  ASSERT_EQ(12, platform::udpReceiveFrom(media, datagram, sizeof datagram, nullptr, &error));
+  QuorrelIntf* adapterOfIt = controller->mediaAdapter();  // never released, so still readable
+  controller.reset();
+  QuorrelSnapshot s;
+  ASSERT_TRUE(quorrelSnapshot(adapterOfIt, &s));
+  EXPECT_FALSE(s.running);
+  // What was sent before the stop drains; then nothing more comes, where a
+  // running adapter sends a datagram every frame interval (33 ms here).
+  ASSERT_EQ(0, platform::udpSetReceiveTimeout(media, 500));
+  int drained = 0;
+  while (drained < 100 && platform::udpReceiveFrom(media, datagram, sizeof datagram, nullptr, &error) > 0) ++drained;
+  EXPECT_LT(drained, 100);
+  EXPECT_TRUE(peer.waitForClose());  // and the session was given back
+  platform::socketClose(media);
+}
+
+// A host that deletes its controller from inside the notification of a
+// peer's hang-up, on the I/O thread.
+class DeleteOnMirrorEnd : public RecordingNotify {
+ public:
+  void onMirrorEnd(const int* reason) override {
+    delete controller;
+    RecordingNotify::onMirrorEnd(reason);
+  }
+  HalvaneIntf* controller = nullptr;
+};
+
+TEST_F(Mirroring, DeletingTheControllerInsideANotificationEndsItThere) {
+  DeleteOnMirrorEnd host;
+  host.controller = createHalvane(&host);
+  ASSERT_EQ(0, host.controller->connectServer("127.0.0.1", peer.port()));
+  ASSERT_EQ(0, host.controller->startMirror());
+  std::optional<CallId> call = peer.lastCallBase();
+  ASSERT_TRUE(call);
+  ASSERT_TRUE(peer.sendHangup(*call));
+  ASSERT_TRUE(host.waitUntil([&] { return host.mirrorEnds.size() == 1; }));
+  EXPECT_TRUE(peer.waitForClose());  // its session was given back
+  EXPECT_EQ(std::vector<int>{2}, host.mirrorEndsSeen());
+}
+
 TEST_F(Mirroring, DestroyingTheControllerMidCallDetachesItFromTheSession) {
   ASSERT_EQ(0, connect());
   ASSERT_EQ(0, controller->startMirror());
@@ -427,8 +494,9 @@ TEST_F(Mirroring, DestroyingTheControllerMidCallDetachesItFromTheSession) {
   // Requests that arrive now reach nobody.
   peer.sendModify(*call, MediaDescBytes());
   peer.sendHangup(*call);
-  std::this_thread::sleep_for(200ms);
+  // The session was given back: it has closed its connection on the I/O
+  // thread, after every callback of what it had read.
+  ASSERT_TRUE(peer.waitForClose());
   EXPECT_TRUE(notify.fullscreenChangesSeen().empty());
   EXPECT_TRUE(notify.mirrorEndsSeen().empty());
-  EXPECT_TRUE(peer.waitForClose());  // the session was given back
 }

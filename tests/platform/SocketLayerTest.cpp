@@ -1,7 +1,7 @@
 // The platform layer as the library relies on it, whatever the backend:
 // Windows Sockets error numbers, an over-long datagram told apart with its
 // first bytes kept, an empty datagram that is not mistaken for the end, a
-// shutdown that ends a receive already blocked on the socket, the local
+// wake-up that ends a receive already blocked on the socket, the local
 // addresses without loopback, and threads that are waited for and closed.
 #include "AceRuntime.h"
 #include "LoopbackPair.h"
@@ -115,7 +115,7 @@ TEST(SocketLayer, AnEmptyDatagramIsOneAndNotTheEnd) {
   EXPECT_EQ(kLoopback, r.from);
 }
 
-TEST(SocketLayer, ShutdownEndsAReceiveAlreadyBlockedAndEveryLaterOne) {
+TEST(SocketLayer, AWakeUpEndsAReceiveAlreadyBlockedAndEveryLaterOne) {
   BoundSocket receiver;
   ASSERT_TRUE(receiver.bound);
   std::atomic<bool> entered{false};
@@ -125,16 +125,15 @@ TEST(SocketLayer, ShutdownEndsAReceiveAlreadyBlockedAndEveryLaterOne) {
   });
   while (!entered) std::this_thread::yield();
   std::this_thread::sleep_for(200ms);  // well inside the receive by now
-  platform::socketShutdownBoth(receiver.socket);
-  ASSERT_EQ(std::future_status::ready, blocked.wait_for(10s)) << "the shutdown left the receive blocked";
+  platform::udpWakeReceive(receiver.socket);
+  ASSERT_EQ(std::future_status::ready, blocked.wait_for(10s)) << "the wake-up left the receive blocked";
   Received r = blocked.get();
   EXPECT_EQ(-1, r.result);
-  EXPECT_NE(platform::kSocketOk, r.error);
-  EXPECT_NE(platform::kWsaEMsgSize, r.error);
-  EXPECT_NE(platform::kWsaEConnReset, r.error);
+  EXPECT_EQ(platform::kWsaEShutdown, r.error);
+  ASSERT_EQ(0, platform::udpSetReceiveTimeout(receiver.socket, 5000));  // a later receive that blocks fails the test
   Received later = receive(receiver.socket, 380);
   EXPECT_EQ(-1, later.result);
-  EXPECT_EQ(r.error, later.error);
+  EXPECT_EQ(platform::kWsaEShutdown, later.error);
 }
 
 TEST(SocketLayer, ABoundedReceiveEndsWithATimeOutCode) {

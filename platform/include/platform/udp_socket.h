@@ -43,8 +43,15 @@ int udpReceiveFrom(SocketHandle socket, void* buffer, std::size_t capacity, std:
 // time-out code. 0, or the error code.
 int udpSetReceiveTimeout(SocketHandle socket, unsigned ms);
 
-// shutdown(SD_BOTH): a receive blocked on the socket returns with an error.
-int socketShutdownBoth(SocketHandle socket);
+// Ends the receiving on a datagram socket: a receive blocked on it (or,
+// when none is, the next one) fails with kWsaEShutdown, and so does every
+// receive after it. Where the system's shutdown does not wake a receive
+// that is already blocked (Wine's does not), the socket is also sent an
+// empty datagram from its own address, which the receive takes for that
+// end. The socket stays open for its owner to close, which must not happen
+// while this runs. 0, or the error code of the shutdown (an unconnected
+// socket may count as not connected: the receive ends all the same).
+int udpWakeReceive(SocketHandle socket);
 
 // Closes the socket. 0, or the error code.
 int socketClose(SocketHandle socket);
