@@ -6,6 +6,7 @@
 #include "BoundedPath.h"
 #include "CopyResult.h"
 #include "FileCopy.h"
+#include "TreeOverlap.h"
 #include "platform/directory_entries.h"
 
 namespace tolvern {
@@ -45,6 +46,15 @@ int copyEntry(const char* srcDir, const char* desDir, const platform::DirectoryE
 
 int copyDir(const char* srcDir, const char* desDir) {
   if (srcDir == nullptr || desDir == nullptr) return kCopyMissingPath;
+  // An empty path would stand for the file system's root (or the current
+  // drive's) once an entry's name is joined to it.
+  if (srcDir[0] == '\0' || desDir[0] == '\0') {
+    std::fprintf(stderr, "copyDir: empty %s path, nothing copied\n", srcDir[0] == '\0' ? "source" : "destination");
+    return kCopyMissingPath;
+  }
+  // Checked at every level: a destination sub-directory may be a link back
+  // into the source.
+  if (treesOverlap(srcDir, desDir)) return kCopyOverlappingTrees;
 
   // An existing destination is the normal case; one that cannot be made shows
   // up as files that cannot be opened.

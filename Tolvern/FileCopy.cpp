@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CopyResult.h"
+#include "platform/file_identity.h"
 
 namespace tolvern {
 
@@ -40,13 +41,33 @@ class OpenStream {
   std::unique_ptr<char[]> buffer_;  // freed only after the destructor has closed the stream
 };
 
+// Opening a FIFO waits for a writer, and a device may never end.
+bool isSpecial(platform::FileKind kind) {
+  return kind == platform::FileKind::kOther || kind == platform::FileKind::kDirectory;
+}
+
 }  // namespace
 
 int copyFile(const char* srcFile, const char* desFile) {
+  const platform::FileFacts source = platform::describeFile(srcFile);
+  if (isSpecial(source.kind)) {
+    std::fprintf(stderr, "%s: not a regular file, not copied\n", srcFile);
+    return kCopySourceUnopenable;
+  }
   OpenStream src(srcFile, "rb");
   if (src.get() == nullptr) {
     std::perror(srcFile);
     return kCopySourceUnopenable;
+  }
+  // "wb" would empty the source before the first byte is read.
+  const platform::FileFacts target = platform::describeFile(desFile);
+  if (platform::isSameFile(source, target)) {
+    std::fprintf(stderr, "%s: is the source file %s itself, left untouched\n", desFile, srcFile);
+    return kCopyTargetUnopenable;
+  }
+  if (target.kind == platform::FileKind::kOther) {
+    std::fprintf(stderr, "%s: not a regular file, left untouched\n", desFile);
+    return kCopyTargetUnopenable;
   }
   OpenStream des(desFile, "wb");
   if (des.get() == nullptr) {

@@ -1,10 +1,9 @@
 #include "platform/process_list.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstring>
 #include <string>
 
 #include "utf16_convert.h"
@@ -26,21 +25,53 @@ bool isProcessId(const char* name) {
   return true;
 }
 
-// The executable's file name of process pid, or empty when it cannot be read.
-std::string imageNameOf(const char* pid) {
-  const std::string link = std::string("/proc/") + pid + "/exe";
-  char target[PATH_MAX];
-  const ssize_t n = ::readlink(link.c_str(), target, sizeof(target));
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(target)) return std::string();
-  std::string path(target, static_cast<std::size_t>(n));
-  // A replaced or removed executable still names the image the process runs.
-  static const char kDeleted[] = " (deleted)";
-  const std::size_t markLength = sizeof(kDeleted) - 1;
-  if (path.size() > markLength && path.compare(path.size() - markLength, markLength, kDeleted) == 0) {
-    path.erase(path.size() - markLength);
+constexpr std::size_t kCommBytes = 15;  // TASK_COMM_LEN less its NUL
+
+// The whole of a small /proc file; empty when it cannot be read.
+std::string readProcFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
   }
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  ::close(fd);
+  return text;
+}
+
+// comm of process pid: in /proc/<pid>/stat between the first '(' and the
+// last ')', since the name itself may hold either.
+std::string commOf(const std::string& dir) {
+  const std::string stat = readProcFile(dir + "/stat");
+  const std::size_t open = stat.find('(');
+  const std::size_t close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::string();
+  return stat.substr(open + 1, close - open - 1);
+}
+
+// The file name of argv[0] of process pid; empty for a process without a
+// command line.
+std::string argv0NameOf(const std::string& dir) {
+  const std::string cmdline = readProcFile(dir + "/cmdline");
+  const std::string argv0 = cmdline.substr(0, cmdline.find('\0'));
+  const std::size_t slash = argv0.rfind('/');
+  return slash == std::string::npos ? argv0 : argv0.substr(slash + 1);
+}
+
+// The image name of process pid (see the header for which source wins), or
+// empty when it is not listed.
+std::string imageNameOf(const char* pid) {
+  const std::string dir = std::string("/proc/") + pid;
+  const std::string argv0Name = argv0NameOf(dir);
+  if (argv0Name.empty()) return std::string();
+  const std::string comm = commOf(dir);
+  if (comm.size() == kCommBytes && argv0Name.size() > kCommBytes && argv0Name.compare(0, kCommBytes, comm) == 0) {
+    return argv0Name;
+  }
+  return comm;
 }
 
 }  // namespace

@@ -12,36 +12,41 @@ const char* allEntriesPatternSuffix() { return "\\*.*"; }
 
 namespace {
 
-void describe(const _finddata64i32_t& found, DirectoryEntry& entry) {
-  entry.name = found.name;
-  entry.isDirectory = (found.attrib & _A_SUBDIR) != 0;
-  entry.isLink = (found.attrib & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+void describe(const WIN32_FIND_DATAA& found, DirectoryEntry& entry) {
+  entry.name = found.cFileName;
+  entry.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  entry.isLink = isWindowsLinkEntry(found.dwFileAttributes, found.dwReserved0);
 }
 
 }  // namespace
+
+static_assert(FILE_ATTRIBUTE_DIRECTORY == _A_SUBDIR, "the runtime's directory bit");
+static_assert(IO_REPARSE_TAG_SYMLINK == kReparseTagSymlink && IO_REPARSE_TAG_MOUNT_POINT == kReparseTagMountPoint &&
+                  FILE_ATTRIBUTE_REPARSE_POINT == kAttributeReparsePoint,
+              "the system's reparse constants");
 
 DirectorySearch::~DirectorySearch() { close(); }
 
 bool DirectorySearch::start(const char* pattern, DirectoryEntry& entry) {
   close();
-  _finddata64i32_t found{};
-  const intptr_t search = _findfirst64i32(pattern, &found);
-  if (search == -1) return false;
-  handle_ = search;
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA(pattern, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<std::intptr_t>(search);
   describe(found, entry);
   return true;
 }
 
 bool DirectorySearch::next(DirectoryEntry& entry) {
   if (handle_ == kNoSearch) return false;
-  _finddata64i32_t found{};
-  if (_findnext64i32(handle_, &found) != 0) return false;
+  WIN32_FIND_DATAA found{};
+  if (!FindNextFileA(reinterpret_cast<HANDLE>(handle_), &found)) return false;
   describe(found, entry);
   return true;
 }
 
 void DirectorySearch::close() {
-  if (handle_ != kNoSearch) _findclose(handle_);
+  if (handle_ != kNoSearch) FindClose(reinterpret_cast<HANDLE>(handle_));
   handle_ = kNoSearch;
 }
 

@@ -187,10 +187,9 @@ INSTANTIATE_TEST_SUITE_P(Files, BlockedFileTest,
                                          BlockedFile{"UnwritableDestination", false, tolvern::kCopyTargetUnopenable}),
                          [](const testing::TestParamInfo<BlockedFile>& info) { return std::string(info.param.what); });
 
-// A read that fails must not pass for the end of the file. On Linux a
-// directory opens as a stream and fails at the first read; on Windows it
-// fails to open: -2 either way, with a perror line naming it.
-TEST_F(TreeCopyTest, ReadErrorIsAFailureOfTheSource) {
+// What is no regular file is never opened as the source: a directory given
+// to copyFile gives -2, with a line naming it.
+TEST_F(TreeCopyTest, DirectoryAsSourceFileIsAFailureOfTheSource) {
   writeFile(temp.path("src/dir/inside"), "x");
   testing::internal::CaptureStderr();
   const int result = tolvern::copyFile(temp.path("src/dir").c_str(), temp.path("copy").c_str());

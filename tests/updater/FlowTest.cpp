@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@
 
 using namespace tolverntest;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 namespace {
 
@@ -36,10 +39,16 @@ class UpdaterRun : public testing::Test {
  protected:
   void SetUp() override {
     makeDirectories(clientTemp);
+    writeSource();
+    std::filesystem::copy_file(hostPath(TOLVERN_MARKER_PROGRAM), clientProgram);
+  }
+
+  // The update's tree, made anew.
+  void writeSource() {
+    std::filesystem::remove_all(src);
     writeFile(temp.path("src/client.bin"), patternBytes(3000, 1));
     writeFile(temp.path("src/resources/.hidden"), "hidden");
     writeFile(temp.path("src/resources/empty"), "");
-    std::filesystem::copy_file(hostPath(TOLVERN_MARKER_PROGRAM), clientProgram);
   }
 
   // Serves the client's pipe in the updater's temporary directory.
@@ -191,6 +200,111 @@ TEST_F(UpdaterRun, WithoutAServedPipeEachReportWritesOneLineAndTheFlowGoesOn) {
   EXPECT_EQ("Open NamedPipe error!\nOpen NamedPipe error!\n", output());
   EXPECT_EQ("", treeDiff(src, des));
   EXPECT_EQ("0\n", clientRan(kGenerousMs));
+}
+
+// Command lines and trees on which a copy would destroy its own source, hang,
+// or copy what has no end. Each case reports its outcome, writes its line to
+// standard error, and leaves every byte of the source tree as it was.
+TEST_F(UpdaterRun, NeverWritesOverItsSourceNorReadsWithoutEnd) {
+  struct Case {
+    const char* what;
+    // The command line, after making what the case needs; empty when this
+    // system cannot make it.
+    std::function<std::vector<std::string>()> prepare;
+    std::string report;
+    std::string message;
+    std::function<void()> check = [] {};
+  };
+  const std::string clientBin = joinPath(src, "client.bin");
+  const std::string rootProbe = "tolvern-root-probe-" + std::to_string(currentProcessId());
+  const Case cases[] = {
+      {"the same tree", [&] { return std::vector<std::string>{src, src}; }, kError,
+       "the destination is the source tree"},
+      {"the same tree through . and ..",
+       [&] { return std::vector<std::string>{src, joinPath(src, "resources/../.")}; }, kError,
+       "the destination is the source tree"},
+      {"the same tree through a directory link",
+       [&] {
+         const std::string alias = temp.path("alias");
+         return makeDirectoryLink(alias, src) ? std::vector<std::string>{src, alias} : std::vector<std::string>{};
+       },
+       kError, "the destination is the source tree"},
+      {"the same tree in the other case, without the drive",
+       [&] {
+         const std::string spelling = otherCaseSpelling(src);
+         return spelling.empty() ? std::vector<std::string>{} : std::vector<std::string>{spelling, src};
+       },
+       kError, "the destination is the source tree"},
+      {"a destination inside the source",
+       [&] { return std::vector<std::string>{src, joinPath(src, "resources/x")}; }, kError,
+       "the destination lies inside the source tree",
+       [&] { EXPECT_FALSE(exists(joinPath(src, "resources/x"))) << "nothing is made inside the source"; }},
+      {"a destination file that is a hard link to its source",
+       [&] {
+         makeDirectories(des);
+         return makeHardLink(joinPath(des, "client.bin"), clientBin) ? std::vector<std::string>{src, des}
+                                                                     : std::vector<std::string>{};
+       },
+       kError, "is the source file"},
+      {"a destination file that is a link to its source",
+       [&] {
+         makeDirectories(des);
+         return makeFileLink(joinPath(des, "client.bin"), clientBin) ? std::vector<std::string>{src, des}
+                                                                     : std::vector<std::string>{};
+       },
+       kError, "is the source file"},
+      {"an empty source", [&] { return std::vector<std::string>{"", des}; }, kError, "empty source path",
+       [&] { EXPECT_FALSE(exists(des)); }},
+      // Where an empty destination would lead, the root, the source holds
+      // only one empty directory of a name of its own.
+      {"an empty destination",
+       [&] {
+         makeDirectories(joinPath(temp.path("lone"), rootProbe));
+         return std::vector<std::string>{temp.path("lone"), ""};
+       },
+       kError, "empty destination path",
+       [&] {
+         EXPECT_FALSE(exists(joinPath("", rootProbe))) << "nothing is made in the root";
+         std::filesystem::remove(joinPath("", rootProbe));
+       }},
+      {"a FIFO inside a sub-directory of the source",
+       [&] {
+         return makeFifo(joinPath(src, "resources/pipe")) ? std::vector<std::string>{src, des}
+                                                          : std::vector<std::string>{};
+       },
+       kComplete, "pipe: not a regular file, not copied",
+       [&] {
+         EXPECT_EQ(readFile(clientBin), readFile(joinPath(des, "client.bin"))) << "the walk goes on";
+         EXPECT_FALSE(exists(joinPath(des, "resources/pipe")));
+       }},
+      {"a link to a device at the top of the source",
+       [&] {
+         const std::string device = endlessDevice();
+         return !device.empty() && makeFileLink(joinPath(src, "zero"), device) ? std::vector<std::string>{src, des}
+                                                                               : std::vector<std::string>{};
+       },
+       kError, "zero: not a regular file, not copied",
+       [&] { EXPECT_FALSE(exists(joinPath(des, "zero"))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeSource();
+    std::filesystem::remove_all(des);
+    const std::string before = treeBytes(src);
+    const std::vector<std::string> args = c.prepare();
+    if (args.empty()) {
+      std::printf("[  NOTE    ] %s: not made on this system, case left out\n", c.what);
+      continue;
+    }
+    servePipe();
+    EXPECT_EQ(0, run(args));
+    EXPECT_THAT(connections(2), ElementsAre(kInit, c.report));
+    EXPECT_THAT(readFile(temp.path("stderr")), HasSubstr(c.message));
+    EXPECT_EQ(before, treeBytes(src)) << "the source's bytes afterwards";
+    c.check();
+    server.reset();
+    std::filesystem::remove_all(temp.path("alias"));
+  }
 }
 
 }  // namespace

@@ -22,16 +22,33 @@ struct DirectoryEntry {
   std::string name;          // the entry's own name, no directory part
   bool isDirectory = false;  // Windows: the attribute bit _A_SUBDIR (0x10);
                              // POSIX: a directory, or a symbolic link to one
-  bool isLink = false;       // Windows: a reparse point (junction, symbolic
-                             // link; FILE_ATTRIBUTE_REPARSE_POINT, 0x400);
-                             // POSIX: a symbolic link
+  bool isLink = false;       // Windows: a symbolic link or a junction (see
+                             // isWindowsLinkEntry); POSIX: a symbolic link
 };
+
+// Windows reparse tags (the find data's dwReserved0 for an entry with the
+// reparse-point attribute) that make an entry a link.
+constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003u;  // IO_REPARSE_TAG_MOUNT_POINT: a junction
+constexpr std::uint32_t kReparseTagSymlink = 0xA000000Cu;     // IO_REPARSE_TAG_SYMLINK
+constexpr std::uint32_t kAttributeReparsePoint = 0x400u;      // FILE_ATTRIBUTE_REPARSE_POINT
+
+// Whether a Windows find-data entry (its dwFileAttributes and dwReserved0)
+// is a link, which leads elsewhere: a symbolic link or a junction. Any other
+// reparse point (a cloud placeholder, a deduplicated or compressed file or
+// folder, a Unix socket) holds its own content in place and is no link.
+// Pure, and built on every platform so that it can be tested anywhere.
+constexpr bool isWindowsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag) {
+  return (attributes & kAttributeReparsePoint) != 0 &&
+         (reparseTag == kReparseTagSymlink || reparseTag == kReparseTagMountPoint);
+}
 
 // One search over the entries of one directory, in the order in which the
 // file system gives them, hidden and system entries, "." and ".." included.
 // Closed by close() or the destructor. Owned and used by one thread; not
 // copyable.
-// Windows: _findfirst64i32, _findnext64i32 and _findclose.
+// Windows: FindFirstFileA, FindNextFileA and FindClose (what the runtime's
+// _findfirst64i32 and _findnext64i32 stand on; their find data also carries
+// the reparse tag).
 // POSIX: opendir and readdir; an entry whose type the directory does not
 // record is looked up without following a link.
 class DirectorySearch {
@@ -54,7 +71,7 @@ class DirectorySearch {
 
  private:
   static constexpr std::intptr_t kNoSearch = -1;
-  std::intptr_t handle_ = kNoSearch;  // the runtime's search handle, or DIR*
+  std::intptr_t handle_ = kNoSearch;  // the search's HANDLE, or DIR*
 };
 
 // Creates one directory level (Windows: _mkdir; POSIX: mkdir with mode 0777,

@@ -12,12 +12,22 @@ namespace platform {
 // Windows: CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0), then
 // Process32FirstW and Process32NextW on a PROCESSENTRY32W whose dwSize is set
 // to its size (556 bytes) before the first read; the image name is szExeFile.
-// POSIX: the numeric entries of /proc; a process's image name is the file name
-// of its executable (the last component of /proc/<pid>/exe, without the
-// kernel's " (deleted)" mark). Processes whose executable link cannot be read
-// (kernel threads; other users' processes when the caller lacks the right to
-// inspect them) are not listed, nor are processes that end while the list is
-// read.
+// POSIX: the numeric entries of /proc, read from what every user may read
+// (a process's executable link is readable only to its owner and root, and
+// the updater must see the client whoever runs it). Two sources name the
+// image there:
+//  - comm, from /proc/<pid>/stat: the kernel's record of the executable's
+//    file name at exec, cut at 15 bytes;
+//  - argv[0], from /proc/<pid>/cmdline: whatever the starting process passed,
+//    usually the executable's path.
+// comm wins: the image name is comm, unless comm has all 15 bytes and the
+// file name of argv[0] is longer and begins with it (comm was cut); then it
+// is that file name.
+// An argv[0] that names something else never replaces comm, and a long image
+// name started under another argv[0] is seen by its first 15 bytes alone.
+// Kernel threads and processes that have ended but not been reaped (no
+// command line), and processes that end while the list is read, are not
+// listed.
 class ProcessSnapshot {
  public:
   ProcessSnapshot();

@@ -1,5 +1,7 @@
 #include "TestFiles.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,6 +39,23 @@ std::string readFile(const std::string& path) {
 bool exists(const std::string& path) {
   std::error_code ignored;
   return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::string treeBytes(const std::string& dir) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (fs::is_regular_file(it->symlink_status())) files.push_back(fs::relative(it->path(), dir).string());
+  }
+  std::sort(files.begin(), files.end());
+  std::string summary;
+  for (const std::string& file : files) {
+    const std::string bytes = readFile(joinPath(dir, file));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    summary += file + ": " + std::to_string(bytes.size()) + " bytes, FNV-1a " + std::to_string(hash) + "\n";
+  }
+  return summary;
 }
 
 std::string patternBytes(std::size_t length, unsigned seed) {

@@ -19,6 +19,11 @@ std::string readFile(const std::string& path);
 
 bool exists(const std::string& path);
 
+// What every regular file under dir holds (links and special files left
+// out, so that nothing blocks): one line per file, in the order of the
+// paths, with its path relative to dir, its size and a hash of its bytes.
+std::string treeBytes(const std::string& dir);
+
 // Deterministic bytes of a given length (no two neighbouring blocks alike).
 std::string patternBytes(std::size_t length, unsigned seed);
 

@@ -1,5 +1,6 @@
 #include "TestPlatform.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tolverntest {
@@ -17,6 +18,20 @@ void markHidden(const std::string&) {}
 bool makeDirectoryLink(const std::string& linkPath, const std::string& target) {
   return ::symlink(target.c_str(), linkPath.c_str()) == 0;
 }
+
+bool makeHardLink(const std::string& linkPath, const std::string& target) {
+  return ::link(target.c_str(), linkPath.c_str()) == 0;
+}
+
+bool makeFileLink(const std::string& linkPath, const std::string& target) {
+  return ::symlink(target.c_str(), linkPath.c_str()) == 0;
+}
+
+bool makeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+std::string endlessDevice() { return "/dev/zero"; }
+
+std::string otherCaseSpelling(const std::string&) { return std::string(); }
 
 std::string preparedLinkLoopTree() { return std::string(); }
 

@@ -36,6 +36,36 @@ bool makeDirectoryLink(const std::string& linkPath, const std::string& target) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool makeHardLink(const std::string& linkPath, const std::string& target) {
+  return CreateHardLinkA(linkPath.c_str(), target.c_str(), nullptr) != 0;
+}
+
+// Wine 8 makes no symbolic links (see makeDirectoryLink).
+bool makeFileLink(const std::string& linkPath, const std::string& target) {
+  if (!CreateSymbolicLinkA(linkPath.c_str(), target.c_str(), 0)) return false;
+  const DWORD attributes = GetFileAttributesA(linkPath.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool makeFifo(const std::string&) { return false; }
+
+std::string endlessDevice() { return std::string(); }
+
+std::string otherCaseSpelling(const std::string& path) {
+  std::string spelling;
+  for (char c : path) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    spelling += c;
+  }
+  char current[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(sizeof(current), current);
+  if (length >= 2 && spelling.size() > 2 && spelling[1] == ':' && (spelling[0] & ~0x20) == (current[0] & ~0x20)) {
+    spelling.erase(0, 2);
+  }
+  return spelling;
+}
+
 std::string preparedLinkLoopTree() {
 #ifdef TOLVERN_PREPARED_LINK_LOOP
   const std::string tree = hostPath(TOLVERN_PREPARED_LINK_LOOP);
