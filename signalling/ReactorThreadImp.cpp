@@ -36,9 +36,7 @@ ReactorThreadImp::QueueEventHandle::QueueEventHandle(ReactorThreadImp* owner)
 ReactorThreadImp::QueueEventHandle::~QueueEventHandle() = default;
 
 int ReactorThreadImp::QueueEventHandle::handle_input(ACE_HANDLE) {
-  std::list<IEvent*> events;
-  owner->takeEvents(events);
-  processEvents(events);
+  owner->drainQueue();
   return 0;
 }
 
@@ -152,9 +150,7 @@ int ReactorThreadImp::runEventLoop() {
   while (!reactor->reactor_event_loop_done()) {
     ACE_Time_Value slice = kSlice;
     reactor->run_reactor_event_loop(slice);
-    std::list<IEvent*> events;
-    takeEvents(events);
-    processEvents(events);
+    drainQueue();
   }
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) exit.", name.c_str(), traceInt(threadId.load()));
   return 0;
@@ -166,7 +162,12 @@ int ReactorThreadImp::postEvent(IEvent* event) {
   {
     ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
     wasEmpty = eventQueue.empty();
-    eventQueue.push_back(event);
+    if (spareNodes.empty()) {
+      eventQueue.push_back(event);
+    } else {
+      eventQueue.splice(eventQueue.end(), spareNodes, spareNodes.begin());
+      eventQueue.back() = event;
+    }
   }
   // A queue that was not empty already has a notification pending, or is
   // taken after the current slice: one notification serves a whole burst.
@@ -226,7 +227,9 @@ ACE_THR_FUNC_RETURN ReactorThreadImp::threadProc(void* arg) {
 }
 
 void ReactorThreadImp::processEvents(std::list<IEvent*>& events) {
-  for (IEvent* event : events) {
+  for (IEvent*& slot : events) {
+    IEvent* event = slot;
+    slot = nullptr;  // the node outlives the event
     try {
       event->run();
       event->release();
@@ -234,12 +237,24 @@ void ReactorThreadImp::processEvents(std::list<IEvent*>& events) {
       RT_TRACE(2, "processEvents", "Run event %@ error.", static_cast<void*>(event));
     }
   }
-  events.clear();
 }
 
 void ReactorThreadImp::takeEvents(std::list<IEvent*>& events) {
   ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
   events.swap(eventQueue);
+}
+
+void ReactorThreadImp::recycleNodes(std::list<IEvent*>& ran) {
+  if (ran.empty()) return;
+  ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
+  spareNodes.splice(spareNodes.end(), ran);
+}
+
+void ReactorThreadImp::drainQueue() {
+  std::list<IEvent*> events;
+  takeEvents(events);
+  processEvents(events);
+  recycleNodes(events);
 }
 
 }  // namespace halv

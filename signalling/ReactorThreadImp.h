@@ -69,9 +69,16 @@ class ReactorThreadImp final {
   static ACE_THR_FUNC_RETURN threadProc(void* self);
   // Runs and releases each event in order; an exception from run or release
   // is logged and the batch goes on. An event whose run threw is not released.
+  // The list keeps its nodes, each emptied to null, for recycleNodes.
   static void processEvents(std::list<IEvent*>& events);
-  // Moves the whole queue into events (which must be empty), in constant time.
+  // Any thread. Moves the whole queue into events (which must be empty), in
+  // constant time.
   void takeEvents(std::list<IEvent*>& events);
+  // Any thread. Hands the nodes of a batch that has run back to postEvent,
+  // in constant time, leaving ran empty.
+  void recycleNodes(std::list<IEvent*>& ran);
+  // I/O thread. Takes the queue, runs it and keeps its nodes for reuse.
+  void drainQueue();
 
   // Diagnostic: reactor notifications sent by postEvent so far. Any thread.
   unsigned long notificationCount() const { return notifications.load(std::memory_order_relaxed); }
@@ -88,7 +95,12 @@ class ReactorThreadImp final {
   ACE_Reactor* reactor;
   ACE_Event startedEvent;
   std::list<IEvent*> eventQueue;
-  ACE_Thread_Mutex queueLock;  // guards eventQueue
+  // Nodes of batches that have run (values meaningless). postEvent moves one
+  // into eventQueue in place of allocating, so that posting allocates only
+  // while a burst is larger than every batch before it; the pool keeps as
+  // many nodes as the largest batch held.
+  std::list<IEvent*> spareNodes;
+  ACE_Thread_Mutex queueLock;  // guards eventQueue and spareNodes
   QueueEventHandle* queueHandler;
   StopHandle stopHandler;
   bool running;
