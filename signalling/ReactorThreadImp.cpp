@@ -12,6 +12,8 @@
 #include <ace/Select_Reactor.h>
 #include <ace/Timer_Queue.h>
 
+#include <chrono>
+
 #define RT_TRACE(level, op, format, ...) \
   HALV_TRACE(level, "..\\..\\..\\ReactorThreadImp", "halv::ReactorThreadImp::" op, format, ##__VA_ARGS__)
 
@@ -27,6 +29,21 @@ ACE_Time_Value tickCountTime() {
 }
 
 const ACE_Time_Value kSlice(0, 20000);
+
+// After a dispatch the thread keeps polling the reactor, without blocking,
+// until it has been quiet this long. A round trip is a request out and its
+// answer back, often with the host's next request close behind: met while
+// the thread polls, neither needs a sleeping thread woken, which costs more
+// than the loopback trip itself. Idle, the thread blocks as before.
+constexpr std::chrono::microseconds kPollAfterDispatch{200};
+
+using LoopClock = std::chrono::steady_clock;
+
+ACE_Time_Value timeValueOf(LoopClock::duration d) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  if (us < 0) us = 0;
+  return ACE_Time_Value(static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000));
+}
 
 }  // namespace
 
@@ -149,7 +166,7 @@ int ReactorThreadImp::runEventLoop() {
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) start run event loop.", name.c_str(), traceInt(threadId.load()));
   while (!reactor->reactor_event_loop_done()) {
     ACE_Time_Value slice = kSlice;
-    reactor->run_reactor_event_loop(slice);
+    runSlice(slice);
     drainQueue();
   }
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) exit.", name.c_str(), traceInt(threadId.load()));
@@ -176,6 +193,18 @@ int ReactorThreadImp::postEvent(IEvent* event) {
     reactor->notify(queueHandler, ACE_Event_Handler::READ_MASK, nullptr);
   }
   return 0;
+}
+
+void ReactorThreadImp::runSlice(const ACE_Time_Value& slice) {
+  const LoopClock::time_point now = LoopClock::now();
+  const LoopClock::time_point end = now + std::chrono::seconds(slice.sec()) + std::chrono::microseconds(slice.usec());
+  LoopClock::time_point quietUntil = now;  // polls, rather than blocks, until then
+  for (LoopClock::time_point t = now; t < end; t = LoopClock::now()) {
+    ACE_Time_Value wait = t < quietUntil ? ACE_Time_Value::zero : timeValueOf(end - t);
+    int dispatched = reactor->handle_events(wait);
+    if (dispatched < 0) return;  // ended by stop(), or the reactor failed: the loop's own test decides
+    if (dispatched > 0) quietUntil = LoopClock::now() + kPollAfterDispatch;
+  }
 }
 
 void ReactorThreadImp::onThreadStart() {

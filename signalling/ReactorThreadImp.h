@@ -79,6 +79,9 @@ class ReactorThreadImp final {
   void recycleNodes(std::list<IEvent*>& ran);
   // I/O thread. Takes the queue, runs it and keeps its nodes for reuse.
   void drainQueue();
+  // I/O thread. Dispatches for one slice, as the reactor's own timed loop
+  // does, but after each dispatch polls without blocking for a short while.
+  void runSlice(const ACE_Time_Value& slice);
 
   // Diagnostic: reactor notifications sent by postEvent so far. Any thread.
   unsigned long notificationCount() const { return notifications.load(std::memory_order_relaxed); }
