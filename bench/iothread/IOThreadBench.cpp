@@ -1,5 +1,5 @@
-// Post-to-run latency of one event from a host thread to the I/O thread, and
-// a burst of 100,000 posts, each beside a std::mutex + condition_variable
+// Post-to-run latency of one event from a host thread to the I/O thread (back
+// to back, and to a thread gone idle), and a burst of 100,000 posts, each beside a std::mutex + condition_variable
 // hand-off queue doing the same work in the same run. The events belong to
 // the benchmark and are reused, so that what is counted and timed is the
 // queue's own work: allocations are counted over each whole iteration, on
@@ -11,6 +11,7 @@
 #include "RatioReporter.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -105,13 +106,20 @@ void setAllocationsPerPost(benchmark::State& state, long allocations, long posts
   state.counters["allocs_per_post"] = static_cast<double>(allocations) / static_cast<double>(posts);
 }
 
+// Posts back to back, or (idle) each after the consumer has had 2 ms with
+// nothing to do, so that every post meets a consumer asleep in its wait.
 template <typename Post>
-void postToRunLatency(benchmark::State& state, Post post) {
+void postToRunLatency(benchmark::State& state, Post post, bool idle = false) {
   std::atomic<long> counter{0};
   FlagEvent event(counter);
   long expected = 0;
   long before = halvbench::allocationCount();
   for (auto _ : state) {
+    if (idle) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      state.ResumeTiming();
+    }
     post(&event);
     waitFor(counter, ++expected);
   }
@@ -129,6 +137,20 @@ void BM_HandOffPostLatency(benchmark::State& state) {
   postToRunLatency(state, [&queue](halv::IEvent* e) { queue.post(e); });
 }
 BENCHMARK(BM_HandOffPostLatency)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_IOThreadIdlePostLatency(benchmark::State& state) {
+  ioThread();
+  postToRunLatency(
+      state, [](halv::IEvent* e) { ioThread().postEvent(e); }, true);
+}
+BENCHMARK(BM_IOThreadIdlePostLatency)->UseRealTime()->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_HandOffIdlePostLatency(benchmark::State& state) {
+  HandOffQueue queue;
+  postToRunLatency(
+      state, [&queue](halv::IEvent* e) { queue.post(e); }, true);
+}
+BENCHMARK(BM_HandOffIdlePostLatency)->UseRealTime()->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true);
 
 constexpr long kBurst = 100000;
 
@@ -215,7 +237,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // The goals: post-to-run latency and burst time no worse than the hand-off
   // (medians), no allocation per post, and one notification per burst.
-  reporter.printRatios({{"BM_IOThreadPostLatency", "BM_HandOffPostLatency", 1.0}, {"BM_IOThreadBurst", "BM_HandOffBurst", 1.0}});
+  reporter.printRatios({{"BM_IOThreadPostLatency", "BM_HandOffPostLatency", 1.0},
+                        {"BM_IOThreadIdlePostLatency", "BM_HandOffIdlePostLatency", 1.0},
+                        {"BM_IOThreadBurst", "BM_HandOffBurst", 1.0}});
   reporter.printCounter("BM_IOThreadPostLatency", "BM_HandOffPostLatency", "allocs_per_post", 0);
   reporter.printCounter("BM_IOThreadBurst", "BM_HandOffBurst", "allocs_per_post", 0);
   reporter.printCounter("BM_IOThreadBurst", "", "notifications_per_burst", 1);
