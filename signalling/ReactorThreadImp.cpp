@@ -12,6 +12,7 @@
 #include <ace/Select_Reactor.h>
 #include <ace/Timer_Queue.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -62,6 +63,21 @@ void adoptOrphan(ACE_hthread_t thread) {
   orphanThreads().push_back(thread);
 }
 
+// After a dispatch the thread keeps polling the reactor, without blocking,
+// until it has been quiet this long. A round trip is a request out and its
+// answer back, often with the host's next request close behind: met while
+// the thread polls, neither needs a sleeping thread woken, which costs more
+// than the loopback trip itself. Idle, the thread blocks as before.
+constexpr std::chrono::microseconds kPollAfterDispatch{200};
+
+using LoopClock = std::chrono::steady_clock;
+
+ACE_Time_Value timeValueOf(LoopClock::duration d) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+  if (us < 0) us = 0;
+  return ACE_Time_Value(static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000));
+}
+
 }  // namespace
 
 ReactorThreadImp::QueueEventHandle::QueueEventHandle(ReactorThreadImp* owner)
@@ -70,9 +86,7 @@ ReactorThreadImp::QueueEventHandle::QueueEventHandle(ReactorThreadImp* owner)
 ReactorThreadImp::QueueEventHandle::~QueueEventHandle() = default;
 
 int ReactorThreadImp::QueueEventHandle::handle_input(ACE_HANDLE) {
-  std::list<IEvent*> events;
-  owner->takeEvents(events);
-  processEvents(events);
+  owner->drainQueue();
   return 0;
 }
 
@@ -201,10 +215,8 @@ int ReactorThreadImp::runEventLoop() {
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) start run event loop.", name.c_str(), traceInt(threadId.load()));
   while (!reactor->reactor_event_loop_done()) {
     ACE_Time_Value slice(0, kSliceMicroseconds);
-    reactor->run_reactor_event_loop(slice);
-    std::list<IEvent*> events;
-    takeEvents(events);
-    processEvents(events);
+    runSlice(slice);
+    drainQueue();
   }
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) exit.", name.c_str(), traceInt(threadId.load()));
   return 0;
@@ -216,7 +228,12 @@ int ReactorThreadImp::postEvent(IEvent* event) {
   {
     ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
     wasEmpty = eventQueue.empty();
-    eventQueue.push_back(event);
+    if (spareNodes.empty()) {
+      eventQueue.push_back(event);
+    } else {
+      eventQueue.splice(eventQueue.end(), spareNodes, spareNodes.begin());
+      eventQueue.back() = event;
+    }
   }
   // A queue that was not empty already has a notification pending, or is
   // taken after the current slice: one notification serves a whole burst.
@@ -225,6 +242,18 @@ int ReactorThreadImp::postEvent(IEvent* event) {
     reactor->notify(queueHandler, ACE_Event_Handler::READ_MASK, nullptr);
   }
   return 0;
+}
+
+void ReactorThreadImp::runSlice(const ACE_Time_Value& slice) {
+  const LoopClock::time_point now = LoopClock::now();
+  const LoopClock::time_point end = now + std::chrono::seconds(slice.sec()) + std::chrono::microseconds(slice.usec());
+  LoopClock::time_point quietUntil = now;  // polls, rather than blocks, until then
+  for (LoopClock::time_point t = now; t < end; t = LoopClock::now()) {
+    ACE_Time_Value wait = t < quietUntil ? ACE_Time_Value::zero : timeValueOf(end - t);
+    int dispatched = reactor->handle_events(wait);
+    if (dispatched < 0) return;  // ended by stop(), or the reactor failed: the loop's own test decides
+    if (dispatched > 0) quietUntil = LoopClock::now() + kPollAfterDispatch;
+  }
 }
 
 void ReactorThreadImp::onThreadStart() {
@@ -282,7 +311,9 @@ ACE_THR_FUNC_RETURN ReactorThreadImp::threadProc(void* arg) {
 }
 
 void ReactorThreadImp::processEvents(std::list<IEvent*>& events) {
-  for (IEvent* event : events) {
+  for (IEvent*& slot : events) {
+    IEvent* event = slot;
+    slot = nullptr;  // the node outlives the event
     try {
       event->run();
       event->release();
@@ -290,12 +321,24 @@ void ReactorThreadImp::processEvents(std::list<IEvent*>& events) {
       RT_TRACE(2, "processEvents", "Run event %@ error.", static_cast<void*>(event));
     }
   }
-  events.clear();
 }
 
 void ReactorThreadImp::takeEvents(std::list<IEvent*>& events) {
   ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
   events.swap(eventQueue);
+}
+
+void ReactorThreadImp::recycleNodes(std::list<IEvent*>& ran) {
+  if (ran.empty()) return;
+  ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
+  spareNodes.splice(spareNodes.end(), ran);
+}
+
+void ReactorThreadImp::drainQueue() {
+  std::list<IEvent*> events;
+  takeEvents(events);
+  processEvents(events);
+  recycleNodes(events);
 }
 
 }  // namespace halv

@@ -84,9 +84,19 @@ class ReactorThreadImp final {
   static ACE_THR_FUNC_RETURN threadProc(void* self);
   // Runs and releases each event in order; an exception from run or release
   // is logged and the batch goes on. An event whose run threw is not released.
+  // The list keeps its nodes, each emptied to null, for recycleNodes.
   static void processEvents(std::list<IEvent*>& events);
-  // Moves the whole queue into events (which must be empty), in constant time.
+  // Any thread. Moves the whole queue into events (which must be empty), in
+  // constant time.
   void takeEvents(std::list<IEvent*>& events);
+  // Any thread. Hands the nodes of a batch that has run back to postEvent,
+  // in constant time, leaving ran empty.
+  void recycleNodes(std::list<IEvent*>& ran);
+  // I/O thread. Takes the queue, runs it and keeps its nodes for reuse.
+  void drainQueue();
+  // I/O thread. Dispatches for one slice, as the reactor's own timed loop
+  // does, but after each dispatch polls without blocking for a short while.
+  void runSlice(const ACE_Time_Value& slice);
 
   // True from the spawn until the thread's loop has returned. Any thread.
   bool loopAlive() const { return threadId.load() != 0 && !loopEnded.load(); }
@@ -106,7 +116,12 @@ class ReactorThreadImp final {
   ACE_Reactor* reactor;
   ACE_Event startedEvent;
   std::list<IEvent*> eventQueue;
-  ACE_Thread_Mutex queueLock;  // guards eventQueue
+  // Nodes of batches that have run (values meaningless). postEvent moves one
+  // into eventQueue in place of allocating, so that posting allocates only
+  // while a burst is larger than every batch before it; the pool keeps as
+  // many nodes as the largest batch held.
+  std::list<IEvent*> spareNodes;
+  ACE_Thread_Mutex queueLock;  // guards eventQueue and spareNodes
   QueueEventHandle* queueHandler;
   StopHandle stopHandler;
   bool running;

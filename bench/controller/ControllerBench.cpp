@@ -1,9 +1,14 @@
 // From connectServer to a returned startMirror on loopback, through the
-// public header, beside the plain blocking-socket client doing the same
-// exchanges (login, then setup).
+// public header, against a peer that answers at once, beside the plain
+// blocking-socket client doing the same exchanges (login, then setup) with
+// the same peer, and beside a raw loopback ping-pong of the same message
+// sizes (the floor).
 #include "HalvaneIntf.h"
-#include "SignallingPeer.h"
 
+#include "AllocationCount.h"
+#include "ImmediatePeer.h"
+#include "LoopbackPingPong.h"
+#include "PathCounters.h"
 #include "PlainClient.h"
 #include "RatioReporter.h"
 
@@ -15,8 +20,8 @@
 
 namespace {
 
-halvtest::SignallingPeer& peer() {
-  static halvtest::SignallingPeer* p = new halvtest::SignallingPeer;
+halvbench::ImmediatePeer& peer() {
+  static halvbench::ImmediatePeer* p = new halvbench::ImmediatePeer;
   return *p;
 }
 
@@ -29,27 +34,39 @@ struct QuietHost : HalvaneNotify {
 void BM_ControllerConnectAndStart(benchmark::State& state) {
   QuietHost host;
   HalvaneIntf* controller = createHalvane(&host);
+  halvbench::PathCounters counters;
   for (auto _ : state) {
     if (controller->connectServer("127.0.0.1", peer().port()) != 0 || controller->startMirror() != 0) {
       state.SkipWithError("the road failed");
       break;
     }
     state.PauseTiming();
+    counters.pause();
     controller->stopMirror();  // the next connectServer would stop and restart it
+    counters.resume();
     state.ResumeTiming();
   }
+  counters.finish(state);
   delete controller;
 }
 BENCHMARK(BM_ControllerConnectAndStart)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PlainLoginAndSetup(benchmark::State& state) {
+  halvbench::PathCounters counters;
   for (auto _ : state) {
     halvbench::PlainClient client(peer().port());
     client.login();
     client.setup(1);
   }
+  counters.finish(state);
 }
 BENCHMARK(BM_PlainLoginAndSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PingPongLoginAndSetup(benchmark::State& state) {
+  halvbench::LoopbackPingPong pingPong({halvbench::PlainClient::kLogin, halvbench::PlainClient::kSetup});
+  for (auto _ : state) pingPong.round();
+}
+BENCHMARK(BM_PingPongLoginAndSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -65,8 +82,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   halvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Goal: within 2x of the plain client (medians).
-  reporter.printRatios({{"BM_ControllerConnectAndStart", "BM_PlainLoginAndSetup", 2.0}});
+  // Goal: within 1.5x of the plain client (medians).
+  reporter.printRatios({{"BM_ControllerConnectAndStart", "BM_PlainLoginAndSetup", 1.5, "BM_PingPongLoginAndSetup"}});
   benchmark::Shutdown();
   fs::current_path(work.parent_path());
   fs::remove_all(work);

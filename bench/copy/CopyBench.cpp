@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DirectoryCopy.h"
+#include "TableRow.h"
 
 namespace fs = std::filesystem;
 
@@ -124,5 +125,8 @@ int main(int argc, char** argv) {
   const double copy = median(copyDirTimes);
   std::printf("median of %d rounds: cp -r %.0f ms, copyDir %.0f ms, ratio copyDir/cp %.2f (goal: 1.50 or less)%s\n",
               rounds, cp, copy, copy / cp, failed ? "; a copy FAILED" : "");
+  halvbench::printRow({"tolvern::copyDir", "cp -r", halvbench::formatSeconds(copy / 1000),
+                       halvbench::formatSeconds(cp / 1000), "-", halvbench::formatNumber(copy / cp), "<= 1.50",
+                       !failed && copy / cp <= 1.5});
   return failed ? 1 : 0;
 }

@@ -4,27 +4,13 @@
 #include "SessionBase.h"
 #include "WendrowPdu.h"
 
+#include "AllocationCount.h"
 #include "RatioReporter.h"
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -77,13 +63,13 @@ void BM_FramingOnData(benchmark::State& state) {
   CountingSession session;
   long allocated = 0, messages = 0;
   for (auto _ : state) {
-    long before = allocations.load();
+    long before = halvbench::allocationCount();
     const char* p = s.bytes.data();
     for (unsigned read : s.reads) {
       session.onData(p, read);
       p += read;
     }
-    allocated += allocations.load() - before;
+    allocated += halvbench::allocationCount() - before;
     messages += s.messages;
   }
   benchmark::DoNotOptimize(session.checksum);
@@ -118,6 +104,7 @@ int main(int argc, char** argv) {
   // Goal: at least a quarter of memcpy's rate (a time ratio of 4 or less),
   // and zero allocations per whole message (the allocs_per_message counter).
   reporter.printRatios({{"BM_FramingOnData", "BM_MemcpySameReads", 4.0}});
+  reporter.printCounter("BM_FramingOnData", "", "allocs_per_message", 0);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,21 +1,33 @@
-// Post-to-run latency of one event from a host thread to the I/O thread, and
-// a burst of 100,000 posts, each beside a std::mutex + condition_variable
-// hand-off queue doing the same work.
+// Post-to-run latency of one event from a host thread to the I/O thread (back
+// to back, and to a thread gone idle), and a burst of 100,000 posts, each beside a std::mutex + condition_variable
+// hand-off queue doing the same work in the same run. The events belong to
+// the benchmark and are reused, so that what is counted and timed is the
+// queue's own work: allocations are counted over each whole iteration, on
+// every thread.
 #include "IOThread.h"
 #include "ReactorThreadImp.h"
 
+#include "AllocationCount.h"
 #include "RatioReporter.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
-class FlagEvent : public halv::IEvent {
+// An event the benchmark owns: the queue's release() leaves it alive.
+class KeptEvent : public halv::IEvent {
+ public:
+  void release() override {}
+};
+
+class FlagEvent : public KeptEvent {
  public:
   explicit FlagEvent(std::atomic<long>& counter) : counter(counter) {}
   int run() override {
@@ -47,6 +59,13 @@ class HandOffQueue {
       jobs.push_back(std::move(job));
     }
     if (wasEmpty) wake.notify_one();
+  }
+  // Posts an event the way the I/O thread runs one.
+  void post(halv::IEvent* event) {
+    post([event] {
+      event->run();
+      event->release();
+    });
   }
 
  private:
@@ -83,26 +102,55 @@ void waitFor(std::atomic<long>& counter, long target) {
   }
 }
 
-void BM_IOThreadPostLatency(benchmark::State& state) {
+void setAllocationsPerPost(benchmark::State& state, long allocations, long posts) {
+  state.counters["allocs_per_post"] = static_cast<double>(allocations) / static_cast<double>(posts);
+}
+
+// Posts back to back, or (idle) each after the consumer has had 2 ms with
+// nothing to do, so that every post meets a consumer asleep in its wait.
+template <typename Post>
+void postToRunLatency(benchmark::State& state, Post post, bool idle = false) {
   std::atomic<long> counter{0};
+  FlagEvent event(counter);
   long expected = 0;
+  long before = halvbench::allocationCount();
   for (auto _ : state) {
-    ioThread().postEvent(new FlagEvent(counter));
+    if (idle) {
+      state.PauseTiming();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      state.ResumeTiming();
+    }
+    post(&event);
     waitFor(counter, ++expected);
   }
+  setAllocationsPerPost(state, halvbench::allocationCount() - before, expected);
+}
+
+void BM_IOThreadPostLatency(benchmark::State& state) {
+  ioThread();
+  postToRunLatency(state, [](halv::IEvent* e) { ioThread().postEvent(e); });
 }
 BENCHMARK(BM_IOThreadPostLatency)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_HandOffPostLatency(benchmark::State& state) {
   HandOffQueue queue;
-  std::atomic<long> counter{0};
-  long expected = 0;
-  for (auto _ : state) {
-    queue.post([&counter] { counter.fetch_add(1, std::memory_order_release); });
-    waitFor(counter, ++expected);
-  }
+  postToRunLatency(state, [&queue](halv::IEvent* e) { queue.post(e); });
 }
 BENCHMARK(BM_HandOffPostLatency)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_IOThreadIdlePostLatency(benchmark::State& state) {
+  ioThread();
+  postToRunLatency(
+      state, [](halv::IEvent* e) { ioThread().postEvent(e); }, true);
+}
+BENCHMARK(BM_IOThreadIdlePostLatency)->UseRealTime()->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_HandOffIdlePostLatency(benchmark::State& state) {
+  HandOffQueue queue;
+  postToRunLatency(
+      state, [&queue](halv::IEvent* e) { queue.post(e); }, true);
+}
+BENCHMARK(BM_HandOffIdlePostLatency)->UseRealTime()->Iterations(500)->Repetitions(5)->ReportAggregatesOnly(true);
 
 constexpr long kBurst = 100000;
 
@@ -126,7 +174,7 @@ class Gate {
   std::atomic<bool> opened{false};
 };
 
-class GateEvent : public halv::IEvent {
+class GateEvent : public KeptEvent {
  public:
   explicit GateEvent(Gate& gate) : gate(gate) {}
   int run() override {
@@ -138,48 +186,46 @@ class GateEvent : public halv::IEvent {
   Gate& gate;
 };
 
-void BM_IOThreadBurst(benchmark::State& state) {
+// post(event) queues one event; notifications() reads the subject's count of
+// wake-ups sent, where it has one.
+template <typename Post>
+void burst(benchmark::State& state, Post post, const std::function<unsigned long()>& notifications) {
   std::atomic<long> counter{0};
+  std::vector<FlagEvent> events(kBurst, FlagEvent(counter));
   long expected = 0;
-  unsigned long notifications = 0;
+  long allocations = 0;
+  unsigned long notified = 0;
   for (auto _ : state) {
+    long before = halvbench::allocationCount();
     Gate gate;
-    ioThread().postEvent(new GateEvent(gate));
+    GateEvent gateEvent(gate);
+    post(&gateEvent);
     gate.waitHeld();
-    unsigned long before = ioThread().implementation()->notificationCount();
-    for (long i = 0; i < kBurst; ++i) ioThread().postEvent(new FlagEvent(counter));
-    notifications += ioThread().implementation()->notificationCount() - before;
+    unsigned long notifiedBefore = notifications();
+    for (FlagEvent& e : events) post(&e);
+    notified += notifications() - notifiedBefore;
     gate.open();
     expected += kBurst;
     waitFor(counter, expected);
+    allocations += halvbench::allocationCount() - before;
   }
+  setAllocationsPerPost(state, allocations, state.iterations() * (kBurst + 1));
   state.counters["notifications_per_burst"] =
-      benchmark::Counter(static_cast<double>(notifications) / static_cast<double>(state.iterations()));
+      benchmark::Counter(static_cast<double>(notified) / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations() * kBurst);
+}
+
+void BM_IOThreadBurst(benchmark::State& state) {
+  halv::ReactorThreadImp* impl = ioThread().implementation();
+  burst(
+      state, [](halv::IEvent* e) { ioThread().postEvent(e); }, [impl] { return impl->notificationCount(); });
 }
 BENCHMARK(BM_IOThreadBurst)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_HandOffBurst(benchmark::State& state) {
   HandOffQueue queue;
-  std::atomic<long> counter{0};
-  long expected = 0;
-  for (auto _ : state) {
-    Gate gate;
-    queue.post([&gate] { gate.hold(); });
-    gate.waitHeld();
-    // A heap object per post, as the I/O thread's queue takes one.
-    for (long i = 0; i < kBurst; ++i) {
-      auto* ev = new FlagEvent(counter);
-      queue.post([ev] {
-        ev->run();
-        ev->release();
-      });
-    }
-    gate.open();
-    expected += kBurst;
-    waitFor(counter, expected);
-  }
-  state.SetItemsProcessed(state.iterations() * kBurst);
+  burst(
+      state, [&queue](halv::IEvent* e) { queue.post(e); }, [] { return 0ul; });
 }
 BENCHMARK(BM_HandOffBurst)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -189,9 +235,14 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   halvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // The goals: median post-to-run latency within 2x of the hand-off queue,
-  // and one notification per burst (the notifications_per_burst counter).
-  reporter.printRatios({{"BM_IOThreadPostLatency", "BM_HandOffPostLatency", 2.0}, {"BM_IOThreadBurst", "BM_HandOffBurst", 0}});
+  // The goals: post-to-run latency and burst time no worse than the hand-off
+  // (medians), no allocation per post, and one notification per burst.
+  reporter.printRatios({{"BM_IOThreadPostLatency", "BM_HandOffPostLatency", 1.0},
+                        {"BM_IOThreadIdlePostLatency", "BM_HandOffIdlePostLatency", 1.0},
+                        {"BM_IOThreadBurst", "BM_HandOffBurst", 1.0}});
+  reporter.printCounter("BM_IOThreadPostLatency", "BM_HandOffPostLatency", "allocs_per_post", 0);
+  reporter.printCounter("BM_IOThreadBurst", "BM_HandOffBurst", "allocs_per_post", 0);
+  reporter.printCounter("BM_IOThreadBurst", "", "notifications_per_burst", 1);
   benchmark::Shutdown();
   return 0;
 }

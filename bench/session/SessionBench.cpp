@@ -1,14 +1,19 @@
 // A session's login (createSession to onLogin) and a call's setup (setup to
-// onCallAccepted) against the signalling test peer on loopback, beside a
-// plain blocking-socket client doing the same exchanges.
+// onCallAccepted) against a peer that answers at once, beside a plain
+// blocking-socket client doing the same exchanges with the same peer, and
+// beside a raw loopback ping-pong of the same message sizes (the floor).
 #include "CallAgent.h"
 #include "ClientSessionImp.h"
 #include "SessionTestKit.h"
 #include "SessionUserKit.h"
-#include "SignallingPeer.h"
 
+#include "AllocationCount.h"
+#include "ImmediatePeer.h"
+#include "LoopbackPingPong.h"
+#include "PathCounters.h"
 #include "PlainClient.h"
 #include "RatioReporter.h"
+#include "ReactorThreadImp.h"
 
 #include <condition_variable>
 #include <cstring>
@@ -16,8 +21,8 @@
 
 namespace {
 
-halvtest::SignallingPeer& peer() {
-  static halvtest::SignallingPeer* p = new halvtest::SignallingPeer;
+halvbench::ImmediatePeer& peer() {
+  static halvbench::ImmediatePeer* p = new halvbench::ImmediatePeer;
   return *p;
 }
 
@@ -50,9 +55,13 @@ class Answers : public halv::IClientSessionUser, public halv::ICallUser {
   std::condition_variable changed;
 };
 
+// The I/O thread's notifications so far.
+unsigned long ioNotifications() { return halvtest::ioThread().implementation()->notificationCount(); }
+
 void BM_SessionLogin(benchmark::State& state) {
   Answers answers;
   long expected = 0;
+  halvbench::PathCounters counters(ioNotifications);
   for (auto _ : state) {
     halv::ServerAddr address = halvtest::loopback(peer().port());
     halv::ClientSession* session =
@@ -60,18 +69,23 @@ void BM_SessionLogin(benchmark::State& state) {
     session->login("pc-client", "quimbel");
     answers.waitFor(++expected);
     state.PauseTiming();
+    counters.pause();
     halvtest::manager().destroySession(session);
     halvtest::drainIOThread();
+    counters.resume();
     state.ResumeTiming();
   }
+  counters.finish(state);
 }
 BENCHMARK(BM_SessionLogin)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PlainLogin(benchmark::State& state) {
+  halvbench::PathCounters counters;
   for (auto _ : state) {
     halvbench::PlainClient client(peer().port());
     client.login();
   }
+  counters.finish(state);
 }
 BENCHMARK(BM_PlainLogin)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -89,10 +103,12 @@ void BM_SessionSetup(benchmark::State& state) {
   halv::UserEquipmentInfo equipment;
   std::memset(&equipment, 0, sizeof equipment);
   long expected = 1;
+  halvbench::PathCounters counters(ioNotifications);
   for (auto _ : state) {
     call->setup(info, media, equipment);
     answers.waitFor(++expected);
   }
+  counters.finish(state);
   session->destroyCall(call);
   halvtest::manager().destroySession(session);
   halvtest::drainIOThread();
@@ -103,9 +119,23 @@ void BM_PlainSetup(benchmark::State& state) {
   halvbench::PlainClient client(peer().port());
   client.login();
   std::uint32_t seq = 0;
+  halvbench::PathCounters counters;
   for (auto _ : state) client.setup(++seq);
+  counters.finish(state);
 }
 BENCHMARK(BM_PlainSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PingPongLogin(benchmark::State& state) {
+  halvbench::LoopbackPingPong pingPong({halvbench::PlainClient::kLogin});
+  for (auto _ : state) pingPong.round();
+}
+BENCHMARK(BM_PingPongLogin)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_PingPongSetup(benchmark::State& state) {
+  halvbench::LoopbackPingPong pingPong({halvbench::PlainClient::kSetup});
+  for (auto _ : state) pingPong.round();
+}
+BENCHMARK(BM_PingPongSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -113,8 +143,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   halvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // Goal: each exchange within 2x of the plain client (medians).
-  reporter.printRatios({{"BM_SessionLogin", "BM_PlainLogin", 2.0}, {"BM_SessionSetup", "BM_PlainSetup", 2.0}});
+  // Goal: each exchange within 1.3x of the plain client (medians).
+  reporter.printRatios({{"BM_SessionLogin", "BM_PlainLogin", 1.3, "BM_PingPongLogin"},
+                        {"BM_SessionSetup", "BM_PlainSetup", 1.3, "BM_PingPongSetup"}});
   benchmark::Shutdown();
   return 0;
 }

@@ -1,22 +1,29 @@
 #pragma once
-// A console reporter that also keeps each benchmark's time per iteration, so
-// that a bench program can print ratios of pairs run side by side.
+// A console reporter that also keeps each benchmark's median time per
+// iteration and its counters, so that a bench program can print rows of the
+// summary table for pairs run side by side.
+#include "TableRow.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace halvbench {
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // Plain text: a reporter handed to RunSpecifiedBenchmarks does not follow
+  // --benchmark_color.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times[run.run_name.function_name] = run.GetAdjustedRealTime();
+      const std::string& name = run.run_name.function_name;
+      seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      for (const auto& counter : run.counters) counters[name][counter.first] = counter.second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -24,26 +31,47 @@ class RatioReporter : public benchmark::ConsoleReporter {
   struct Pair {
     std::string subject;
     std::string baseline;
-    double goal;  // the largest ratio that meets the goal; 0 for none
+    double goal;        // the largest subject/baseline ratio that meets it
+    std::string floor = {};  // a benchmark of the raw loopback cost of the same exchanges, or empty
   };
 
-  // Prints subject/baseline time for each pair; a ratio of 1.0 means as fast.
+  // A row per pair of median times; a ratio of 1.0 means as fast.
   void printRatios(const std::vector<Pair>& pairs) const {
-    std::printf("\n%-36s %-36s %8s  %s\n", "subject", "baseline", "ratio", "goal");
     for (const Pair& p : pairs) {
-      auto a = times.find(p.subject), b = times.find(p.baseline);
-      if (a == times.end() || b == times.end() || b->second <= 0) continue;
+      auto a = seconds.find(p.subject), b = seconds.find(p.baseline);
+      if (a == seconds.end() || b == seconds.end() || b->second <= 0) continue;
+      auto f = p.floor.empty() ? seconds.end() : seconds.find(p.floor);
       double ratio = a->second / b->second;
-      if (p.goal > 0)
-        std::printf("%-36s %-36s %8.2f  <= %.2f %s\n", p.subject.c_str(), p.baseline.c_str(), ratio, p.goal,
-                    ratio <= p.goal ? "met" : "MISSED");
-      else
-        std::printf("%-36s %-36s %8.2f  (none)\n", p.subject.c_str(), p.baseline.c_str(), ratio);
+      printRow({p.subject, p.baseline, formatSeconds(a->second), formatSeconds(b->second),
+                f == seconds.end() ? "-" : formatSeconds(f->second), formatNumber(ratio),
+                "<= " + formatNumber(p.goal), ratio <= p.goal});
     }
   }
 
+  // A row for a counter of the subject that must stay at or below limit,
+  // with the baseline's value of the same counter where it has one.
+  void printCounter(const std::string& subject, const std::string& baseline, const std::string& counter,
+                    double limit) const {
+    double value;
+    if (!counterOf(subject, counter, value)) return;
+    double other;
+    printRow({subject + " " + counter, baseline.empty() ? "-" : baseline,
+              formatNumber(value, "%.3g"), counterOf(baseline, counter, other) ? formatNumber(other, "%.3g") : "-",
+              "-", "-", "<= " + formatNumber(limit, "%g"), value <= limit});
+  }
+
  private:
-  std::map<std::string, double> times;
+  bool counterOf(const std::string& name, const std::string& counter, double& value) const {
+    auto run = counters.find(name);
+    if (run == counters.end()) return false;
+    auto c = run->second.find(counter);
+    if (c == run->second.end()) return false;
+    value = c->second;
+    return true;
+  }
+
+  std::map<std::string, double> seconds;
+  std::map<std::string, std::map<std::string, double>> counters;
 };
 
 }  // namespace halvbench

@@ -134,6 +134,30 @@ TEST_F(IOThreadTest, BurstCostsOneNotificationAndRunsInPostingOrder) {
   for (int i = 0; i <= 500; ++i) EXPECT_EQ(i, runs[static_cast<std::size_t>(i)]);
 }
 
+// The queue reuses the nodes of batches that have run: bursts smaller and
+// larger than the ones before still run whole, once each, in posting order.
+TEST_F(IOThreadTest, LaterBurstsRunInPostingOrderAndEachEventOnce) {
+  const int bursts[] = {300, 100, 700};
+  int next = 0;
+  std::size_t expected = 0;
+  for (int size : bursts) {
+    Gate gate;
+    ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, next++, [&] {
+                gate.entered.set_value();
+                gate.opened.wait();
+              })));
+    gate.entered.get_future().wait();
+    for (int i = 0; i < size; ++i) ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, next++)));
+    gate.open.set_value();
+    expected += static_cast<std::size_t>(size) + 1;
+    ASSERT_TRUE(journal.waitReleases(expected));
+  }
+  std::vector<int> inOrder(static_cast<std::size_t>(next));
+  for (int i = 0; i < next; ++i) inOrder[static_cast<std::size_t>(i)] = i;
+  EXPECT_EQ(inOrder, journal.runsCopy());
+  EXPECT_EQ(inOrder, journal.releasesCopy());
+}
+
 TEST_F(IOThreadTest, EventPostedFromAnEventRunsInALaterBatch) {
   Gate gate;
   ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
