@@ -39,7 +39,7 @@ struct ServerDiscovery::Receiver {
   int send(std::uint32_t ip, std::uint32_t sequenceNow) {
     DiscoveryRequest request = makeDiscoveryRequest(sequenceNow);
     std::lock_guard<std::mutex> hold(socketLock);
-    platform::SocketHandle s = socket.load();
+    platform::SocketHandle s = discoverySocket.load();
     if (s == platform::kInvalidSocket) return platform::kWsaENotSock;
     return platform::udpSendTo(s, ip, kDiscoveryPort, request.bytes, sizeof request.bytes);
   }
@@ -48,7 +48,7 @@ struct ServerDiscovery::Receiver {
   // caller closes what it returns.
   platform::SocketHandle takeSocket() {
     std::lock_guard<std::mutex> hold(socketLock);
-    return socket.exchange(platform::kInvalidSocket);
+    return discoverySocket.exchange(platform::kInvalidSocket);
   }
 
   // The receive thread's body; returns its exit code.
@@ -60,15 +60,15 @@ struct ServerDiscovery::Receiver {
   // the socket: the receive thread takes the socket out before it closes it.
   // The receive itself reads it without the lock, as only that thread closes
   // a socket that it reads.
-  std::atomic<platform::SocketHandle> socket{platform::kInvalidSocket};
-  std::atomic<std::uint32_t> sequence{0};
+  std::atomic<platform::SocketHandle> discoverySocket{platform::kInvalidSocket};
+  std::atomic<std::uint32_t> discoverySequence{0};
   std::mutex socketLock;
   int exitCode = 0;  // written by the receive thread before it ends
 };
 
 int ServerDiscovery::Receiver::run() {
   HV_TRACE(4, "recvProc", "Halvane::recvProc running");
-  int rc = platform::udpDisableConnReset(socket.load());
+  int rc = platform::udpDisableConnReset(discoverySocket.load());
   if (rc != 0) {
     if (rc == platform::kWsaEWouldBlock)
       HV_TRACE(2, "recvProc", "WSAIoctl err ret:%d", rc);
@@ -81,7 +81,7 @@ int ServerDiscovery::Receiver::run() {
     unsigned char datagram[kDiscoveryReplySize];
     std::uint32_t from = 0;
     int error = 0;
-    int n = platform::udpReceiveFrom(socket.load(), datagram, sizeof datagram, &from, &error);
+    int n = platform::udpReceiveFrom(discoverySocket.load(), datagram, sizeof datagram, &from, &error);
     if (n < 0) {
       if (error == platform::kWsaEMsgSize) {
         HV_TRACE(2, "recvProc", "recvfrom SOCKET_ERROR return WSAEMSGSIZE");
@@ -98,7 +98,7 @@ int ServerDiscovery::Receiver::run() {
       return error;
     }
     ServerInfo info;
-    if (!readDiscoveryReply(datagram, static_cast<std::size_t>(n), sequence.load(), from, info)) continue;
+    if (!readDiscoveryReply(datagram, static_cast<std::size_t>(n), discoverySequence.load(), from, info)) continue;
     {
       halv::Liveness::Guard alive(owner);
       if (!alive) continue;  // the discovery is going: nobody to tell
@@ -134,7 +134,7 @@ ServerDiscovery::ServerDiscovery(HalvaneNotify* notify, std::uint16_t firstPort)
     platform::socketClose(socket);
     return;
   }
-  receiver->socket = socket;
+  receiver->discoverySocket = socket;
   auto* handed = new std::shared_ptr<Receiver>(receiver);
   recvThread = platform::startThread(&recvProc, handed);
   if (!recvThread) {
@@ -150,15 +150,15 @@ ServerDiscovery::~ServerDiscovery() {
 
 std::uint16_t ServerDiscovery::port() const {
   std::lock_guard<std::mutex> hold(receiver->socketLock);
-  platform::SocketHandle s = receiver->socket.load();
+  platform::SocketHandle s = receiver->discoverySocket.load();
   return s == platform::kInvalidSocket ? 0 : platform::udpLocalPort(s);
 }
 
 int ServerDiscovery::broadcast() {
-  std::uint32_t sequenceNow = ++receiver->sequence;
+  std::uint32_t sequenceNow = ++receiver->discoverySequence;
   {
     std::lock_guard<std::mutex> hold(receiver->socketLock);
-    platform::SocketHandle s = receiver->socket.load();
+    platform::SocketHandle s = receiver->discoverySocket.load();
     if (s != platform::kInvalidSocket) platform::udpSetBroadcast(s, true);
   }
   std::vector<std::uint32_t> targets;
@@ -181,7 +181,7 @@ int ServerDiscovery::probe(const ServerInfo* server) {
   // The text need not be terminated within its field.
   char ip[sizeof server->ip + 1] = {};
   std::memcpy(ip, server->ip, sizeof server->ip);
-  return receiver->send(platform::parseIPv4(ip), receiver->sequence.load());
+  return receiver->send(platform::parseIPv4(ip), receiver->discoverySequence.load());
 }
 
 int ServerDiscovery::stop() {
@@ -190,7 +190,7 @@ int ServerDiscovery::stop() {
     // Held so that the receive thread cannot close the socket under the
     // wake-up.
     std::lock_guard<std::mutex> hold(receiver->socketLock);
-    platform::SocketHandle s = receiver->socket.load();
+    platform::SocketHandle s = receiver->discoverySocket.load();
     if (s != platform::kInvalidSocket) platform::udpWakeReceive(s);
   }
   if (receivingFor == receiver.get()) {

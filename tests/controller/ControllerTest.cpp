@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <future>
@@ -73,11 +74,12 @@ void sendToLoopback(std::uint16_t port, const std::vector<unsigned char>& datagr
 class DeletingNotify : public RecordingNotify {
  public:
   void onServerDetected(const ServerInfo* server) override {
-    delete controller;
-    controller = nullptr;
+    delete controller.exchange(nullptr);
     RecordingNotify::onServerDetected(server);
   }
-  HalvaneIntf* controller = nullptr;
+  // Set on the test's thread once createHalvane has returned, while the
+  // receive thread already runs.
+  std::atomic<HalvaneIntf*> controller{nullptr};
 };
 
 // A trace sink that holds the thread writing a given line until released,
@@ -218,7 +220,7 @@ TEST(Controller, DeletingTheControllerInsideOnServerDetectedLetsTheReceiveThread
   ScratchDirectory cwd;
   DeletingNotify notify;
   notify.controller = createHalvane(&notify);
-  ASSERT_EQ(8090, boundPortOf(notify.controller, {8090}));
+  ASSERT_EQ(8090, boundPortOf(notify.controller.load(), {8090}));
   // Before any broadcast the sequence is 0: a reply echoing it is taken.
   sendToLoopback(8090, discoveryReply(0, "loopback-server", 8000));
   ASSERT_TRUE(notify.waitUntil([&] { return notify.servers.size() == 1; }));

@@ -52,6 +52,29 @@ ConfigView view(const unsigned char (&raw)[44]) {
                     std::string(c.remoteIp, strnlen(c.remoteIp, 16)), c.remotePort, c.remoteAuxPort};
 }
 
+// A UDP port of the test's own for the media, on loopback.
+class MediaPort {
+ public:
+  MediaPort() : socket(platform::udpOpen()) {
+    bound = socket != platform::kInvalidSocket && platform::udpBind(socket, 0) == 0;
+  }
+  ~MediaPort() { platform::socketClose(socket); }
+  MediaPort(const MediaPort&) = delete;
+  MediaPort& operator=(const MediaPort&) = delete;
+
+  std::uint16_t port() const { return bound ? platform::udpLocalPort(socket) : 0; }
+  // One datagram within timeoutMs: its length, or -1.
+  int receive(unsigned char* buffer, std::size_t capacity, std::uint32_t* from = nullptr, unsigned timeoutMs = 10000) {
+    int error = 0;
+    if (platform::udpSetReceiveTimeout(socket, timeoutMs) != 0) return -1;
+    return platform::udpReceiveFrom(socket, buffer, capacity, from, &error);
+  }
+
+ private:
+  platform::SocketHandle socket;
+  bool bound = false;
+};
+
 class Mirroring : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -70,6 +93,13 @@ class Mirroring : public ::testing::Test {
     return n;
   }
   int connect() { return controller->connectServer("127.0.0.1", peer.port()); }
+  // Logs in and mirrors with the General profile, the setup answered with
+  // the media port (and the next one as the auxiliary port).
+  bool mirrorTo(const MediaPort& media) {
+    if (media.port() == 0) return false;
+    peer.replyToSetup(0, MediaDescBytes::withPorts(media.port() + 1, media.port()));
+    return controller->setMirrorMode(MIRROR_MODE_GENERAL) == 0 && connect() == 0 && controller->startMirror() == 0;
+  }
   MediaDescBytes lastSent(std::uint32_t type, std::size_t mediaOffset) {
     std::vector<ReceivedMessage> m = peer.messagesOfType(type);
     EXPECT_FALSE(m.empty());
@@ -295,23 +325,14 @@ TEST_F(Mirroring, TheWholeRoadStartsTheMediaTowardTheServerAtTheAnsweredPorts) {
 }
 
 TEST_F(Mirroring, MediaDatagramsArriveAtThePortTheServerNamed) {
-  platform::SocketHandle media = platform::udpOpen();
-  ASSERT_EQ(0, platform::udpBind(media, 0));
-  std::uint16_t port = platform::udpLocalPort(media);
-  peer.replyToSetup(0, MediaDescBytes::withPorts(port + 1, port));
-  ASSERT_EQ(0, controller->setMirrorMode(0));
-  ASSERT_EQ(0, connect());
-  ASSERT_EQ(0, controller->startMirror());
-  ASSERT_EQ(0, platform::udpSetReceiveTimeout(media, 10000));
+  MediaPort media;
+  ASSERT_TRUE(mirrorTo(media));
   unsigned char datagram[64];
   std::uint32_t from = 0;
-  int error = 0;
-  int n = platform::udpReceiveFrom(media, datagram, sizeof datagram, &from, &error);
-  EXPECT_EQ(12, n);
+  EXPECT_EQ(12, media.receive(datagram, sizeof datagram, &from));
   EXPECT_EQ(0, std::memcmp(datagram, "QRLM", 4));
   EXPECT_EQ(0x7F000001u, from);
   EXPECT_EQ(0, controller->stopMirror());
-  platform::socketClose(media);
 }
 
 TEST_F(Mirroring, ARejectedSetupReturnsItsStatusAndEndsTheMirror) {
@@ -436,17 +457,10 @@ TEST_F(Mirroring, ConnectingWhileMirroringStopsReconnectsAndRestarts) {
 }
 
 TEST_F(Mirroring, DeletingAMirroringControllerStopsTheMediaFirst) {
-  platform::SocketHandle media = platform::udpOpen();
-  ASSERT_EQ(0, platform::udpBind(media, 0));
-  std::uint16_t port = platform::udpLocalPort(media);
-  peer.replyToSetup(0, MediaDescBytes::withPorts(port + 1, port));
-  ASSERT_EQ(0, controller->setMirrorMode(0));
-  ASSERT_EQ(0, connect());
-  ASSERT_EQ(0, controller->startMirror());
-  ASSERT_EQ(0, platform::udpSetReceiveTimeout(media, 10000));
+  MediaPort media;
+  ASSERT_TRUE(mirrorTo(media));
   unsigned char datagram[64];
-  int error = 0;
-  ASSERT_EQ(12, platform::udpReceiveFrom(media, datagram, sizeof datagram, nullptr, &error));
+  ASSERT_EQ(12, media.receive(datagram, sizeof datagram));
   QuorrelIntf* adapterOfIt = controller->mediaAdapter();  // never released, so still readable
   controller.reset();
   QuorrelSnapshot s;
@@ -454,12 +468,10 @@ TEST_F(Mirroring, DeletingAMirroringControllerStopsTheMediaFirst) {
   EXPECT_FALSE(s.running);
   // What was sent before the stop drains; then nothing more comes, where a
   // running adapter sends a datagram every frame interval (33 ms here).
-  ASSERT_EQ(0, platform::udpSetReceiveTimeout(media, 500));
   int drained = 0;
-  while (drained < 100 && platform::udpReceiveFrom(media, datagram, sizeof datagram, nullptr, &error) > 0) ++drained;
+  while (drained < 100 && media.receive(datagram, sizeof datagram, nullptr, 500) > 0) ++drained;
   EXPECT_LT(drained, 100);
   EXPECT_TRUE(peer.waitForClose());  // and the session was given back
-  platform::socketClose(media);
 }
 
 // A host that deletes its controller from inside the notification of a
