@@ -41,8 +41,10 @@ class OpenStream {
   std::unique_ptr<char[]> buffer_;  // freed only after the destructor has closed the stream
 };
 
-// Opening a FIFO waits for a writer, and a device may never end.
-bool isSpecial(platform::FileKind kind) {
+// Only plain files are read: opening a FIFO waits for a writer, a device may
+// never end, and a directory holds no bytes to copy. A kind that cannot be
+// told is left to fopen, which says why it fails.
+bool mustNotRead(platform::FileKind kind) {
   return kind == platform::FileKind::kOther || kind == platform::FileKind::kDirectory;
 }
 
@@ -50,7 +52,7 @@ bool isSpecial(platform::FileKind kind) {
 
 int copyFile(const char* srcFile, const char* desFile) {
   const platform::FileFacts source = platform::describeFile(srcFile);
-  if (isSpecial(source.kind)) {
+  if (mustNotRead(source.kind)) {
     std::fprintf(stderr, "%s: not a regular file, not copied\n", srcFile);
     return kCopySourceUnopenable;
   }
@@ -65,6 +67,7 @@ int copyFile(const char* srcFile, const char* desFile) {
     std::fprintf(stderr, "%s: is the source file %s itself, left untouched\n", desFile, srcFile);
     return kCopyTargetUnopenable;
   }
+  // A FIFO would wait for a reader, and a device would take the bytes.
   if (target.kind == platform::FileKind::kOther) {
     std::fprintf(stderr, "%s: not a regular file, left untouched\n", desFile);
     return kCopyTargetUnopenable;

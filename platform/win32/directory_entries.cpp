@@ -4,6 +4,10 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 namespace platform {
 
 char pathSeparator() { return '\\'; }
@@ -12,10 +16,26 @@ const char* allEntriesPatternSuffix() { return "\\*.*"; }
 
 namespace {
 
-void describe(const WIN32_FIND_DATAA& found, DirectoryEntry& entry) {
+// The tag of the reparse point at path as the reparse point itself gives
+// it; untold when it cannot be opened or says it is none.
+std::uint32_t reparseTagOf(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kReparseTagUntold;
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  const bool known = GetFileInformationByHandleEx(file, FileAttributeTagInfo, &info, sizeof(info)) &&
+                     (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  CloseHandle(file);
+  return known ? info.ReparseTag : kReparseTagUntold;
+}
+
+void describe(const std::string& directory, const WIN32_FIND_DATAA& found, DirectoryEntry& entry) {
   entry.name = found.cFileName;
   entry.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   entry.isLink = isWindowsLinkEntry(found.dwFileAttributes, found.dwReserved0);
+  if (!entry.isLink && (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    entry.isLink = isWindowsLinkEntry(found.dwFileAttributes, reparseTagOf(directory + found.cFileName));
+  }
 }
 
 }  // namespace
@@ -33,7 +53,12 @@ bool DirectorySearch::start(const char* pattern, DirectoryEntry& entry) {
   const HANDLE search = FindFirstFileA(pattern, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<std::intptr_t>(search);
-  describe(found, entry);
+  // The pattern is the directory's path followed by the separator and the
+  // wildcard "*.*".
+  const std::size_t wildcard = std::strlen(allEntriesPatternSuffix()) - 1;
+  directory_ = pattern;
+  directory_.erase(directory_.size() - std::min(directory_.size(), wildcard));
+  describe(directory_, found, entry);
   return true;
 }
 
@@ -41,7 +66,7 @@ bool DirectorySearch::next(DirectoryEntry& entry) {
   if (handle_ == kNoSearch) return false;
   WIN32_FIND_DATAA found{};
   if (!FindNextFileA(reinterpret_cast<HANDLE>(handle_), &found)) return false;
-  describe(found, entry);
+  describe(directory_, found, entry);
   return true;
 }
 

@@ -277,6 +277,13 @@ TEST_F(UpdaterRun, NeverWritesOverItsSourceNorReadsWithoutEnd) {
          EXPECT_EQ(readFile(clientBin), readFile(joinPath(des, "client.bin"))) << "the walk goes on";
          EXPECT_FALSE(exists(joinPath(des, "resources/pipe")));
        }},
+      {"a FIFO in the destination where the source has a file",
+       [&] {
+         makeDirectories(des);
+         return makeFifo(joinPath(des, "client.bin")) ? std::vector<std::string>{src, des}
+                                                      : std::vector<std::string>{};
+       },
+       kError, "client.bin: not a regular file, left untouched"},
       {"a link to a device at the top of the source",
        [&] {
          const std::string device = endlessDevice();

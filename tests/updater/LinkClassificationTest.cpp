@@ -1,5 +1,5 @@
-// Which Windows find-data entries the tree copy takes for links it does not
-// enter: only symbolic links and junctions. Every other reparse point holds
+// Which Windows entries the tree copy takes for links it does not enter:
+// symbolic links and junctions, and reparse points whose tag is untold. Every other reparse point holds
 // its content in place (cloud placeholders, deduplicated and compressed
 // folders) and is copied like any directory. Runs on every build.
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@ TEST(WindowsLinkEntry, OnlySymbolicLinksAndJunctionsAreLinks) {
       {"symbolic link to a directory", kDirectory | kReparse, 0xA000000C, true},
       {"junction", kDirectory | kReparse, 0xA0000003, true},
       {"symbolic link to a file", kReparse, 0xA000000C, true},
+      {"reparse point whose tag the system does not tell (Wine's Unix links)", kDirectory | kReparse, 0, true},
       {"plain directory", kDirectory, 0, false},
       {"plain directory with a stale tag value", kDirectory, 0xA000000C, false},
       {"OneDrive placeholder (IO_REPARSE_TAG_CLOUD_6)", kDirectory | kReparse | kOffline | kRecallOnOpen, 0x9000601A,

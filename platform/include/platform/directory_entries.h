@@ -32,14 +32,20 @@ constexpr std::uint32_t kReparseTagMountPoint = 0xA0000003u;  // IO_REPARSE_TAG_
 constexpr std::uint32_t kReparseTagSymlink = 0xA000000Cu;     // IO_REPARSE_TAG_SYMLINK
 constexpr std::uint32_t kAttributeReparsePoint = 0x400u;      // FILE_ATTRIBUTE_REPARSE_POINT
 
-// Whether a Windows find-data entry (its dwFileAttributes and dwReserved0)
-// is a link, which leads elsewhere: a symbolic link or a junction. Any other
-// reparse point (a cloud placeholder, a deduplicated or compressed file or
-// folder, a Unix socket) holds its own content in place and is no link.
-// Pure, and built on every platform so that it can be tested anywhere.
+// Stands for the tag of a reparse point whose tag the system does not tell
+// (0 is no tag any reparse point carries).
+constexpr std::uint32_t kReparseTagUntold = 0;
+
+// Whether a Windows entry (its attributes and reparse tag) is a link, which
+// leads elsewhere: a symbolic link or a junction. Any other reparse point (a
+// cloud placeholder, a deduplicated or compressed file or folder, a Unix
+// socket) holds its own content in place and is no link. A reparse point
+// whose tag is untold counts as a link: it might lead anywhere, back up the
+// tree too. Pure, and built on every platform so that it can be tested
+// anywhere.
 constexpr bool isWindowsLinkEntry(std::uint32_t attributes, std::uint32_t reparseTag) {
   return (attributes & kAttributeReparsePoint) != 0 &&
-         (reparseTag == kReparseTagSymlink || reparseTag == kReparseTagMountPoint);
+         (reparseTag == kReparseTagSymlink || reparseTag == kReparseTagMountPoint || reparseTag == kReparseTagUntold);
 }
 
 // One search over the entries of one directory, in the order in which the
@@ -48,7 +54,11 @@ constexpr bool isWindowsLinkEntry(std::uint32_t attributes, std::uint32_t repars
 // copyable.
 // Windows: FindFirstFileA, FindNextFileA and FindClose (what the runtime's
 // _findfirst64i32 and _findnext64i32 stand on; their find data also carries
-// the reparse tag).
+// the reparse tag, in dwReserved0). Where that tag names no link, the
+// reparse point itself is asked for its tag (GetFileInformationByHandleEx,
+// FileAttributeTagInfo): Wine lists its Unix symbolic links as reparse points
+// with dwReserved0 undefined and has no tag for them, which leaves the tag
+// untold.
 // POSIX: opendir and readdir; an entry whose type the directory does not
 // record is looked up without following a link.
 class DirectorySearch {
@@ -72,6 +82,7 @@ class DirectorySearch {
  private:
   static constexpr std::intptr_t kNoSearch = -1;
   std::intptr_t handle_ = kNoSearch;  // the search's HANDLE, or DIR*
+  std::string directory_;             // Windows: the searched directory's path and separator
 };
 
 // Creates one directory level (Windows: _mkdir; POSIX: mkdir with mode 0777,
