@@ -317,6 +317,25 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
   });
 }
 
+#ifndef NDEBUG
+// Debug builds check the thread of every I/O-thread-only method.
+TEST(IOThreadAssertion, AnIOThreadOnlyMethodCalledElsewhereWhileTheLoopRunsAborts) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  IOThread thread;
+  thread.assertInLoopThread("before the start");  // nothing runs there yet
+  ASSERT_EQ(0, thread.start(true));
+  TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(nullptr, &thread); });
+  EXPECT_DEATH(c->scheduleWrite(), "scheduleWrite called off the I/O thread");
+  EXPECT_EQ(0, onIOThread(thread, [&] { return c->scheduleWrite(); }));
+  onIOThread(thread, [&] {
+    delete c;
+    return 0;
+  });
+  thread.stopAndWait();
+  thread.assertInLoopThread("after the loop");  // nothing runs there any more
+}
+#endif
+
 TEST(TcpConnectionWithoutReactor, WriteInterestNeedsAReactor) {
   IOThread noImplementation(nullptr);
   TcpConnection c(nullptr, &noImplementation);
