@@ -41,7 +41,7 @@ class RecordingHandler : public INewConnectionHandler {
   void onNewConnection(TcpConnection* connection) override {
     std::lock_guard<std::mutex> g(lock);
     seen.push_back(connection);
-    openAtEvent.push_back(connection->isOpen);
+    openAtEvent.push_back(connection->isOpen());
     changed.notify_all();
   }
   bool waitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) {
@@ -305,7 +305,7 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
   RecordingHandler handler;
   TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(&handler, &thread, handler.liveness.tie()); });
   EXPECT_EQ(-1, onIOThread(thread, [&] { return c->open(nullptr); }));
-  EXPECT_FALSE(c->isOpen);
+  EXPECT_FALSE(c->isOpen());
   EXPECT_TRUE(capture.contains(2, "WSAIoctl failed: "));
   // The connector then closes the attempt, as it does after a failed open.
   onIOThread(thread, [&] { return c->close(0ul); });
