@@ -34,7 +34,7 @@ SessionBase::~SessionBase() {
   HALV_ASSERT_IN_LOOP(loopThread);
   cancelIdleTimer();
   if (connection) {
-    connection->close();
+    connection->closeSocket();
     delete connection;
     connection = nullptr;
   }
@@ -136,7 +136,7 @@ void SessionBase::startStream(TcpConnection* newConnection) {
 }
 
 bool SessionBase::hasStream() const {
-  return connection && connection->user == static_cast<const ITcpConnectionUser*>(this);
+  return connection && connection->isUsedBy(this);
 }
 
 // ---- sending ----
@@ -265,7 +265,7 @@ int SessionBase::onClose(int reason) {
   ending.clear();
   cancelIdleTimer();
   if (connection) {
-    connection->close();
+    connection->closeSocket();
     delete connection;
     connection = nullptr;
   }

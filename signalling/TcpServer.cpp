@@ -30,7 +30,7 @@ TcpConnection::TcpConnection(INewConnectionHandler* handler, IOThread* ioThread,
 TcpConnection::~TcpConnection() {
   HALV_ASSERT_IN_LOOP(ioThread);
   TCP_TRACE(5, "~TcpConnection", "~TcpConnection");
-  close();
+  closeSocket();
 }
 
 void TcpConnection::setUser(ITcpConnectionUser* newUser, Liveness::Tie newUserTie) {
@@ -41,11 +41,11 @@ void TcpConnection::setUser(ITcpConnectionUser* newUser, Liveness::Tie newUserTi
 
 int TcpConnection::open(void*) {
   HALV_ASSERT_IN_LOOP(ioThread);
-  if (isOpen) {
+  if (open_) {
     TCP_TRACE(2, "open", "the connection obj already open!");
     return -1;
   }
-  isOpen = true;
+  open_ = true;
 
   char text[256] = {};
   if (peer().get_remote_addr(remoteAddr) == 0) remoteAddr.addr_to_string(text, sizeof text, 1);
@@ -62,13 +62,13 @@ int TcpConnection::open(void*) {
     TCP_TRACE(2, "open", "WSAIoctl failed: %d/n", rc);
     // Not open after all: the connector's handle_close then reports the
     // attempt as failed, so that the handler hears of it.
-    isOpen = false;
+    open_ = false;
     return -1;
   }
   if (!reactor() || reactor()->register_handler(this, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::WRITE_MASK |
                                                           ACE_Event_Handler::EXCEPT_MASK) != 0) {
     TCP_TRACE(2, "open", "new connection, register handle failed.");
-    isOpen = false;
+    open_ = false;
     return -1;
   }
   TCP_TRACE(5, "open", "new connection from %s, obj=%x fd:%d", remote.c_str(), traceAddress(this),
@@ -123,8 +123,8 @@ int TcpConnection::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
 }
 
 void TcpConnection::reportEnd() {
-  bool wasOpen = isOpen;
-  isOpen = false;
+  bool wasOpen = open_;
+  open_ = false;
   if (wasOpen) {
     Liveness::Guard alive(userTie);
     if (user && alive) user->onClose(ERR_CONNECTION);  // may delete this connection
@@ -137,12 +137,13 @@ int TcpConnection::handle_signal(int, siginfo_t*, ucontext_t*) { return -1; }
 
 int TcpConnection::close(u_long) { return handle_close(peer().get_handle(), ACE_Event_Handler::ALL_EVENTS_MASK); }
 
-void TcpConnection::close() {
+void TcpConnection::closeSocket() {
   HALV_ASSERT_IN_LOOP(ioThread);
+  // The line keeps the operation name the logs have always shown.
   TCP_TRACE(4, "close", "close connection %x", traceAddress(this));
   if (reactor() && peer().get_handle() != ACE_INVALID_HANDLE)
     reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
-  isOpen = false;
+  open_ = false;
   peer().close();
 }
 

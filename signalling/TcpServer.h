@@ -40,12 +40,14 @@ class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
   int handle_signal(int signum, siginfo_t* info, ucontext_t* context) override;
   // Called by the connector once the socket has connected: 0, or -1.
   int open(void* connector) override;
-  // The connector's close when a connect fails or is cancelled: reports the
-  // end of the attempt through handle_close.
+  // ACE's close, kept for the connector: it ends a connect that failed or
+  // was cancelled through it. Reports the end like handle_close and closes
+  // nothing.
   int close(u_long flags) override;
 
-  // Takes the connection out of the reactor and closes the socket.
-  void close();
+  // The owner's close: takes the connection out of the reactor for good and
+  // closes the socket. Tells nobody.
+  void closeSocket();
   // Write interest on or off: 0, or ERR_NULL without a reactor.
   int scheduleWrite();
   int cancelWrite();
@@ -53,19 +55,23 @@ class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
   // I/O thread. From now on data, write and close events go to user, while
   // the object behind userTie lives.
   void setUser(ITcpConnectionUser* user, Liveness::Tie userTie);
-
-  // The session reads isOpen in onNewConnection and sets user there.
-  bool isOpen = false;
-  ITcpConnectionUser* user = nullptr;  // not owned
-  INewConnectionHandler* handler;      // not owned
+  // I/O thread. Whether user is the one the connection's events go to.
+  bool isUsedBy(const ITcpConnectionUser* user) const { return this->user == user; }
+  // I/O thread. True from a successful open until the connection ends; the
+  // session reads it in onNewConnection to tell a completed connect from a
+  // failed one.
+  bool isOpen() const { return open_; }
 
   const std::string& remoteText() const { return remote; }
 
  private:
   void postNewConnection();
-  // The end of the connection, from handle_close or handle_exception.
+  // The one end of the connection, for handle_close and handle_exception.
   void reportEnd();
 
+  bool open_ = false;                  // the Part's isOpen
+  ITcpConnectionUser* user = nullptr;  // not owned
+  INewConnectionHandler* handler;      // not owned
   IOThread* ioThread;  // not owned
   std::string remote;  // "a.b.c.d:port", set by open
   ACE_INET_Addr remoteAddr;

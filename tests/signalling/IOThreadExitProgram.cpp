@@ -3,28 +3,9 @@
 // process must end cleanly: nothing with static storage that the running
 // thread reads may be destroyed under it. Run many times by the
 // iothread_exit_test.
-#include "ClientSessionManagerImp.h"
-#include "IOThread.h"
+//
+// No ACE header here: on Windows ACE would take main over and tear its own
+// state down as main returns, which is not what a host's exit does.
+#include "IOThreadExitSpin.h"
 
-namespace {
-
-// Posts itself again each time it runs, so that the loop turns all the time.
-class Spin : public halv::IEvent {
- public:
-  explicit Spin(halv::IOThread* thread) : thread(thread) {}
-  int run() override {
-    if (thread->postEvent(new Spin(thread)) != 0) return 0;
-    return 0;
-  }
-
- private:
-  halv::IOThread* thread;
-};
-
-}  // namespace
-
-int main() {
-  auto* manager = static_cast<halv::ClientSessionManagerImp*>(halv::ClientSessionManager::instance());
-  halv::IOThread* thread = manager->thread();
-  return thread->postEvent(new Spin(thread)) == 0 ? 0 : 1;
-}
+int main() { return halvtest::startSpinningIOThread() ? 0 : 1; }

@@ -41,7 +41,7 @@ class RecordingHandler : public INewConnectionHandler {
   void onNewConnection(TcpConnection* connection) override {
     std::lock_guard<std::mutex> g(lock);
     seen.push_back(connection);
-    openAtEvent.push_back(connection->isOpen);
+    openAtEvent.push_back(connection->isOpen());
     changed.notify_all();
   }
   bool waitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) {
@@ -305,7 +305,7 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
   RecordingHandler handler;
   TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(&handler, &thread, handler.liveness.tie()); });
   EXPECT_EQ(-1, onIOThread(thread, [&] { return c->open(nullptr); }));
-  EXPECT_FALSE(c->isOpen);
+  EXPECT_FALSE(c->isOpen());
   EXPECT_TRUE(capture.contains(2, "WSAIoctl failed: "));
   // The connector then closes the attempt, as it does after a failed open.
   onIOThread(thread, [&] { return c->close(0ul); });
@@ -316,6 +316,25 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
     return 0;
   });
 }
+
+#ifndef NDEBUG
+// Debug builds check the thread of every I/O-thread-only method.
+TEST(IOThreadAssertion, AnIOThreadOnlyMethodCalledElsewhereWhileTheLoopRunsAborts) {
+  testing::FLAGS_gtest_death_test_style = "threadsafe";
+  IOThread thread;
+  thread.assertInLoopThread("before the start");  // nothing runs there yet
+  ASSERT_EQ(0, thread.start(true));
+  TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(nullptr, &thread); });
+  EXPECT_DEATH(c->scheduleWrite(), "scheduleWrite called off the I/O thread");
+  EXPECT_EQ(0, onIOThread(thread, [&] { return c->scheduleWrite(); }));
+  onIOThread(thread, [&] {
+    delete c;
+    return 0;
+  });
+  thread.stopAndWait();
+  thread.assertInLoopThread("after the loop");  // nothing runs there any more
+}
+#endif
 
 TEST(TcpConnectionWithoutReactor, WriteInterestNeedsAReactor) {
   IOThread noImplementation(nullptr);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,6 +88,32 @@ TEST(ThreadProxy, AJobKeepsWhatItTouchesAliveAfterItsLastOwnerLetGo) {
   EXPECT_EQ(1, deaths.load());
   std::lock_guard<std::mutex> g(recorder.lock);
   EXPECT_EQ(std::vector<int>{42}, recorder.values);
+}
+
+TEST(ThreadProxy, RunInLoopActsAtOnceOnTheIOThreadAndPostsElsewhere) {
+  IOThread thread;
+  ASSERT_EQ(0, thread.start(true));
+  ThreadProxy proxy(&thread);
+  std::vector<std::string> steps;  // written by one thread at a time, in the order below
+  // On the I/O thread: the job's own result, no posting step.
+  std::promise<int> onThread;
+  proxy.post([&] {
+    onThread.set_value(proxy.runInLoop([&] {
+      steps.push_back("job at once");
+      return -7;
+    }, [&] { steps.push_back("posting"); }));
+  });
+  EXPECT_EQ(-7, onThread.get_future().get());
+  // Elsewhere: the posting step on the caller, 0, and the job later on the I/O thread.
+  std::promise<std::thread::id> ranOn;
+  EXPECT_EQ(0, proxy.runInLoop([&] {
+    steps.push_back("job posted");
+    ranOn.set_value(std::this_thread::get_id());
+    return -7;
+  }, [&] { steps.push_back("posting"); }));
+  EXPECT_NE(std::this_thread::get_id(), ranOn.get_future().get());
+  EXPECT_EQ((std::vector<std::string>{"job at once", "posting", "job posted"}), steps);
+  EXPECT_FALSE(proxy.isInLoopThread());
 }
 
 TEST(ThreadProxy, ADeadIOThreadDropsJobsAndWhatTheyHold) {
