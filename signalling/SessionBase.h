@@ -1,33 +1,29 @@
 #pragma once
 // The byte-stream layer of a signalling session: cuts the received stream
-// into whole messages by the header's length word, keeps outgoing messages
-// in a 64 KiB send block with a bounded queue behind it, writes them as the
-// socket takes them, and ends every call when the connection ends.
+// into whole messages (MessageFramer), keeps outgoing messages in a 64 KiB
+// send block with a bounded queue behind it and writes them as the socket
+// takes them (SendBuffer), holds the calls (CallTable), and ends every call
+// when the connection ends.
 //
 // Everything here runs on the I/O thread, except the call table, which
 // createCall and destroyCall also change on host threads (it has a lock of
 // its own, never held while a callback runs), and sessionId and loggedIn,
 // which createCall reads on a host thread (atomics).
 #include "Call.h"
+#include "CallTable.h"
 #include "IEvent.h"
 #include "ITcpConnectionUser.h"
 #include "Liveness.h"
+#include "MessageFramer.h"
+#include "SendBuffer.h"
 #include "WendrowPdu.h"
 
 #include <ace/Event_Handler.h>
-#include <ace/Message_Block.h>
-#include <ace/Message_Queue.h>
-#include <ace/Null_Condition.h>
-#include <ace/Null_Mutex.h>
-#include <ace/Synch_Traits.h>
 
 #include <boost/shared_ptr.hpp>
 
 #include <atomic>
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <vector>
 
 namespace halv {
 
@@ -37,11 +33,16 @@ class TcpConnection;
 
 class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public IEvent {
  public:
-  enum BufferState { BS_IDLE = 0, BS_PART_HEADER = 1, BS_PART_BODY = 2 };
+  // The receive states of the session's framer (bufferState).
+  enum BufferState {
+    BS_IDLE = MessageFramer::BS_IDLE,
+    BS_PART_HEADER = MessageFramer::BS_PART_HEADER,
+    BS_PART_BODY = MessageFramer::BS_PART_BODY
+  };
 
-  static constexpr unsigned kPartBufferSize = 8192;
-  static constexpr std::size_t kSendBlockSize = 65536;
-  static constexpr std::size_t kSendQueueLimit = 16384;  // bytes the queue may hold before it refuses
+  static constexpr unsigned kPartBufferSize = MessageFramer::kPartBufferSize;
+  static constexpr std::size_t kSendBlockSize = SendBuffer::kSendBlockSize;
+  static constexpr std::size_t kSendQueueLimit = SendBuffer::kSendQueueLimit;
 
   // loopThread: the I/O thread the session runs on and its idle timer lives
   // on (may be null: a session not bound to a thread, as in tests).
@@ -79,16 +80,14 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   Liveness::Tie tie() const { return liveness.tie(); }
 
   // Diagnostics for tests.
-  int currentBufferState() const { return bufferState; }
-  unsigned pendingBlockBytes() const { return static_cast<unsigned>(sendBlock->length()); }
-  std::size_t queuedBytes() { return sendQueue.message_bytes(); }
+  int currentBufferState() const { return framer.state(); }
+  unsigned heldPartBytes() const { return framer.heldBytes(); }
+  unsigned pendingBlockBytes() const { return sending.pendingBlockBytes(); }
+  std::size_t queuedBytes() { return sending.queuedBytes(); }
   std::size_t callCount();
 
  protected:
-  typedef std::map<CallBase, boost::shared_ptr<Call>> CallTable;
-
-  // Call table access for the session's own code; each takes callsLock for
-  // the table access alone.
+  // Call table access for the session's own code (see CallTable).
   void addCall(const CallBase& id, boost::shared_ptr<Call> call);
   void removeCall(const CallBase& id);
   boost::shared_ptr<Call> findCall(const CallBase& id);
@@ -101,33 +100,26 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   // First thing in the most derived destructor: nothing reaches the session
   // from then on. Idempotent.
   void closeLiveness() { liveness.close(); }
-  ReactorThread* loop() const { return loopThread; }
 
-  int bufferState = BS_IDLE;
+  // The receive state machine: bufferState, partBuffer and partLength.
+  MessageFramer framer;
   ICallUser* callUser;                 // not owned
   TcpConnection* connection = nullptr;  // owned
   long m_tidIdle1 = -1;                // the idle timer; nothing arms it
-  char partBuffer[kPartBufferSize];
-  unsigned partLength = 0;
   std::atomic<std::uint32_t> sessionId{0};
   std::atomic<bool> loggedIn{false};
-  ACE_Message_Block* sendBlock;        // owned; unsent bytes from the block's start
-  ACE_Message_Queue<ACE_NULL_SYNCH> sendQueue;
+  // sendBlock and sendQueue: the messages accepted and not yet written.
+  SendBuffer sending;
 
  private:
-  void setBufferState(int state);
-  void appendPart(const char* data, unsigned length);
+  class FramerSink;
   // A message the session cannot hold closes the session.
   void protocolError(std::uint32_t length);
+  // Writes what is pending: 0, or negative once the stream is broken.
   int doSend();
-  int sendQueuedMsg();
-  // Puts a message that was already accepted back at the head of the queue,
-  // whatever the queue holds: an accepted message is never dropped for want of room.
-  int requeueHead(ACE_Message_Block* message);
   void cancelIdleTimer();
 
-  std::mutex callsLock;  // guards calls; held for table access only
-  CallTable calls;
+  CallTable calls;  // locked on its own; any thread
   ReactorThread* loopThread;  // not owned
   // Closing has begun (or is over) on the current connection: no further
   // message is handed over, nothing is written, a nested close returns.

@@ -69,7 +69,7 @@ class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
   // The one end of the connection, for handle_close and handle_exception.
   void reportEnd();
 
-  bool open_ = false;                  // the Part's isOpen
+  bool open_ = false;                  // isOpen: from a successful open until the end
   ITcpConnectionUser* user = nullptr;  // not owned
   INewConnectionHandler* handler;      // not owned
   IOThread* ioThread;  // not owned

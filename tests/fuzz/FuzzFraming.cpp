@@ -1,7 +1,7 @@
-// Arbitrary bytes, cut into arbitrary reads, through the session's framing:
+// Arbitrary bytes, cut into arbitrary reads, through the session's framer:
 // every message handed over must be whole and exactly as long as its header
 // says, and nothing may be read or written out of bounds.
-#include "SessionBase.h"
+#include "MessageFramer.h"
 #include "WendrowPdu.h"
 
 #include "Fennick.h"
@@ -17,24 +17,28 @@ using namespace halv;
 
 namespace {
 
-class FuzzSession : public SessionBase {
+// Checks each message; after a refused one the stream ends, as a session's does.
+class CheckingSink : public MessageFramer::Sink {
  public:
-  FuzzSession() : SessionBase(nullptr) {}
+  bool takesMessages() const override { return !refused; }
   void onMessage(const char* data, unsigned length) override {
     if (length < PDU_HEADER_SIZE || length != PDU_HEADER_SIZE + readU32(data + PDU_LENGTH_OFFSET) ||
-        length > kPartBufferSize)
+        length > MessageFramer::kPartBufferSize)
       std::abort();
     volatile char last = data[length - 1];  // the whole message is readable
     (void)last;
   }
-  void onSessionClose(int) override {}
+  void onOversized(std::uint32_t) override { refused = true; }
+
+ private:
+  bool refused = false;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ACE_LOG_MSG->priority_mask(0, ACE_Log_Msg::PROCESS);
-  // Refused streams log an error each; silence the trace library.
+  // The framer traces its changes of state; silence the trace library.
   const char* dir = std::getenv("TMPDIR");
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/fuzz_framing_log.properties";
   if (FILE* f = std::fopen(path.c_str(), "w")) {
@@ -52,10 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* sizes = data;
   const char* stream = reinterpret_cast<const char*>(data + 8);
   std::size_t left = size - 8;
-  FuzzSession session;
+  MessageFramer framer;
+  CheckingSink sink;
   for (std::size_t i = 0; left > 0; ++i) {
     std::size_t chunk = std::min<std::size_t>(left, 1u + sizes[i % 8] * 37u);
-    session.onData(stream, static_cast<unsigned>(chunk));
+    framer.feed(stream, static_cast<unsigned>(chunk), sink);
     stream += chunk;
     left -= chunk;
   }

@@ -142,7 +142,7 @@ class TestSession : public halv::SessionBase {
   using SessionBase::addCall;
   using SessionBase::findCall;
   using SessionBase::removeCall;
-  unsigned partialBytes() const { return partLength; }
+  unsigned partialBytes() const { return heldPartBytes(); }
 
   std::vector<std::string> messages;
   std::vector<const char*> pointers;
