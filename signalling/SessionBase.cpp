@@ -6,7 +6,6 @@
 #include "TcpServer.h"
 #include "Trace.h"
 
-
 #include <cstring>
 #include <vector>
 
