@@ -124,7 +124,9 @@ TEST(SocketLayer, AWakeUpEndsAReceiveAlreadyBlockedAndEveryLaterOne) {
     return receive(receiver.socket, 380);
   });
   while (!entered) std::this_thread::yield();
-  std::this_thread::sleep_for(200ms);  // well inside the receive by now
+  // Nothing shows the thread is inside the receive: a pause puts it there
+  // (a wake-up that comes first is the later-receive case below).
+  std::this_thread::sleep_for(200ms);
   platform::udpWakeReceive(receiver.socket);
   ASSERT_EQ(std::future_status::ready, blocked.wait_for(10s)) << "the wake-up left the receive blocked";
   Received r = blocked.get();

@@ -172,13 +172,13 @@ TEST_F(LoggedIn, SetupAnswersReachTheCallUser) {
   peer.replyToSetup(0, MediaDescBytes::withPorts(5006, 5004));
   boost::shared_ptr<Call> call = session.createCall(nullptr);
   call->setup(_CallInfo{}, unsetMedia(), equipment("pc"));
-  ASSERT_TRUE(eventually([&] { return calls.events().size() == 1; }));
+  ASSERT_TRUE(calls.waitFor(1));
   EXPECT_EQ("accepted 5:1 5004", calls.events()[0]);
   EXPECT_EQ(5006u, calls.media.transport1.port);
 
   peer.replyToSetup(5);
   call->setup(_CallInfo{}, unsetMedia(), equipment("pc"));
-  ASSERT_TRUE(eventually([&] { return calls.events().size() == 2; }));
+  ASSERT_TRUE(calls.waitFor(2));
   EXPECT_EQ("rejected 5:1 5", calls.events()[1]);
   EXPECT_EQ(1u, session.callCount());  // a rejection leaves the call in the table
   session.destroyCall(call);
@@ -192,7 +192,7 @@ TEST_F(LoggedIn, ServerRequestsReachTheCallUser) {
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
   ASSERT_TRUE(peer.sendRequestIFrame(CallId{5, 1}));
-  ASSERT_TRUE(eventually([&] { return calls.events().size() == 4; }));
+  ASSERT_TRUE(calls.waitFor(4));
   EXPECT_EQ((std::vector<std::string>{"update 5:1 1920", "end 5:1 2", "end 5:1 2", "iframe 5:1 0"}), calls.events());
   EXPECT_TRUE(capture.contains(4, "handleModifyCallRqst callid:5 type:3 (w,h):(1920,-1)"));
   EXPECT_EQ(2u, capture.count(4, "(halv::ClientSessionImp::handleHangupCallRqst) handleHangupCallRqst callid:5"));
@@ -222,7 +222,7 @@ TEST_P(LoggedInBadMessages, AreReportedToTheSessionUserAndLeaveTheSessionOpen) {
   EXPECT_TRUE(calls.events().empty());
   // Still open: a good request gets through.
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
-  ASSERT_TRUE(eventually([&] { return calls.events().size() == 1; }));
+  ASSERT_TRUE(calls.waitFor(1));
   session.destroyCall(call);
 }
 
@@ -246,10 +246,10 @@ TEST(CallsWithoutCallUser, WellFormedMessagesMakeNoCallbackAndNoError) {
   boost::shared_ptr<Call> call = session->createCall(nullptr);
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
   ASSERT_TRUE(peer.sendHangup(CallId{9, 9}));  // unknown, but nobody to tell
-  ASSERT_TRUE(peer.flush());
-  std::this_thread::sleep_for(100ms);
-  drainIOThread();
-  EXPECT_EQ(1u, user.events().size());
+  // A second answer to the login, read behind both, marks the end of them.
+  ASSERT_TRUE(peer.sendLoginRsp(0, 7, 5));
+  ASSERT_TRUE(user.waitFor(2));
+  EXPECT_EQ((std::vector<std::string>{"login 5 7 0", "login 5 7 0"}), user.events());
   session->destroyCall(call);
 }
 
@@ -272,10 +272,11 @@ TEST_F(LoggedIn, SetupThenHangUpFromAHostThreadArriveInThatOrder) {
 TEST_F(LoggedIn, AWriteFailureInsideAnOnThreadOperationClosesTheSessionBeforeItReturns) {
   boost::shared_ptr<Call> call = session.createCall(nullptr);
   ASSERT_TRUE(peer.resetConnection());
-  std::this_thread::sleep_for(50ms);
-  // The reset may already have been seen; otherwise a write meets it.
+  // The reset may already have been seen; otherwise a write meets it,
+  // however late it reaches the socket.
   std::vector<std::string> seen = onIOThread(ioThread(), [&] {
-    for (int i = 0; i < 50 && user.events().size() < 2; ++i) call->hangUp();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (user.events().size() < 2 && std::chrono::steady_clock::now() < deadline) call->hangUp();
     return user.events();
   });
   ASSERT_EQ(2u, seen.size());
@@ -300,7 +301,8 @@ TEST(CallLifetime, ACallThatOutlivesItsSessionReachesNothing) {
   EXPECT_EQ(0, call->hangUp());  // off the I/O thread: posted
   EXPECT_EQ(ERR_NULL, onIOThread(ioThread(), [&] { return call->hangUp(); }));
   EXPECT_TRUE(capture.contains(2, "call [5:1] has no session."));
-  std::this_thread::sleep_for(100ms);
+  // The session closed its connection as it went: all it ever sent is in.
+  ASSERT_TRUE(peer.waitForClose());
   EXPECT_EQ(0u, peer.messagesOfType(wire::kHangupCallRqst).size());
 }
 
@@ -325,6 +327,7 @@ TEST(CallStress, HostThreadsUseCallsAndSessionsWhileThePeerClosesAtRandom) {
   std::thread closer([&] {
     std::mt19937 random(99);
     while (!stop) {
+      // Closes at random moments are the point: the pause is the randomness.
       std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 40));
       peer.closeConnection(SignallingPeer::kLatest, 200ms);
     }

@@ -2,6 +2,7 @@
 // events, timers, stop and destruction.
 #include "IOThread.h"
 #include "ReactorThreadImp.h"
+#include "Recorder.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
 #include "TraceCapture.h"
@@ -10,11 +11,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -28,37 +27,8 @@ namespace {
 
 // Records runs and releases into a shared journal.
 struct Journal {
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<int> runs;
-  std::vector<int> releases;
-
-  void ran(int id) {
-    std::lock_guard<std::mutex> g(lock);
-    runs.push_back(id);
-    changed.notify_all();
-  }
-  void released(int id) {
-    std::lock_guard<std::mutex> g(lock);
-    releases.push_back(id);
-    changed.notify_all();
-  }
-  bool waitRuns(std::size_t n) {
-    std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, 10s, [&] { return runs.size() >= n; });
-  }
-  bool waitReleases(std::size_t n) {
-    std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, 10s, [&] { return releases.size() >= n; });
-  }
-  std::vector<int> runsCopy() {
-    std::lock_guard<std::mutex> g(lock);
-    return runs;
-  }
-  std::vector<int> releasesCopy() {
-    std::lock_guard<std::mutex> g(lock);
-    return releases;
-  }
+  halvtest::Recorder<int> runs;
+  halvtest::Recorder<int> releases;
 };
 
 // Runs a body; no journal.
@@ -78,12 +48,12 @@ class TestEvent : public IEvent {
  public:
   TestEvent(Journal& journal, int id, std::function<void()> body = {}) : journal(journal), id(id), body(std::move(body)) {}
   int run() override {
-    journal.ran(id);
+    journal.runs.add(id);
     if (body) body();
     return 0;
   }
   void release() override {
-    journal.released(id);
+    journal.releases.add(id);
     IEvent::release();
   }
 
@@ -112,7 +82,7 @@ class IOThreadTest : public ::testing::Test {
 TEST_F(IOThreadTest, StartWithWaitReturnsOnceRunningAndEventsRunOnTheThread) {
   std::atomic<bool> onThread{false};
   ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 1, [&] { onThread = thread.isCurrentThread(); })));
-  ASSERT_TRUE(journal.waitReleases(1));
+  ASSERT_TRUE(journal.releases.waitFor(1));
   EXPECT_TRUE(onThread);
   EXPECT_FALSE(thread.isCurrentThread());
   EXPECT_NE(nullptr, thread.reactor());
@@ -129,8 +99,8 @@ TEST_F(IOThreadTest, BurstCostsOneNotificationAndRunsInPostingOrder) {
   for (int i = 1; i <= 500; ++i) ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, i)));
   EXPECT_EQ(before + 1, thread.implementation()->notificationCount());
   gate.open.set_value();
-  ASSERT_TRUE(journal.waitReleases(501));
-  std::vector<int> runs = journal.runsCopy();
+  ASSERT_TRUE(journal.releases.waitFor(501));
+  std::vector<int> runs = journal.runs.items();
   for (int i = 0; i <= 500; ++i) EXPECT_EQ(i, runs[static_cast<std::size_t>(i)]);
 }
 
@@ -150,12 +120,12 @@ TEST_F(IOThreadTest, LaterBurstsRunInPostingOrderAndEachEventOnce) {
     for (int i = 0; i < size; ++i) ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, next++)));
     gate.open.set_value();
     expected += static_cast<std::size_t>(size) + 1;
-    ASSERT_TRUE(journal.waitReleases(expected));
+    ASSERT_TRUE(journal.releases.waitFor(expected));
   }
   std::vector<int> inOrder(static_cast<std::size_t>(next));
   for (int i = 0; i < next; ++i) inOrder[static_cast<std::size_t>(i)] = i;
-  EXPECT_EQ(inOrder, journal.runsCopy());
-  EXPECT_EQ(inOrder, journal.releasesCopy());
+  EXPECT_EQ(inOrder, journal.runs.items());
+  EXPECT_EQ(inOrder, journal.releases.items());
 }
 
 TEST_F(IOThreadTest, EventPostedFromAnEventRunsInALaterBatch) {
@@ -169,8 +139,8 @@ TEST_F(IOThreadTest, EventPostedFromAnEventRunsInALaterBatch) {
   ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 1, [&] { thread.postEvent(new TestEvent(journal, 2)); })));
   ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 3)));
   gate.open.set_value();
-  ASSERT_TRUE(journal.waitReleases(4));
-  EXPECT_EQ((std::vector<int>{0, 1, 3, 2}), journal.runsCopy());
+  ASSERT_TRUE(journal.releases.waitFor(4));
+  EXPECT_EQ((std::vector<int>{0, 1, 3, 2}), journal.runs.items());
 }
 
 TEST_F(IOThreadTest, ThrowingEventIsLoggedNotReleasedAndTheBatchGoesOn) {
@@ -185,9 +155,9 @@ TEST_F(IOThreadTest, ThrowingEventIsLoggedNotReleasedAndTheBatchGoesOn) {
   ASSERT_EQ(0, thread.postEvent(thrower));
   ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 2)));
   gate.open.set_value();
-  ASSERT_TRUE(journal.waitReleases(2));
-  EXPECT_EQ((std::vector<int>{0, 1, 2}), journal.runsCopy());
-  EXPECT_EQ((std::vector<int>{0, 2}), journal.releasesCopy());
+  ASSERT_TRUE(journal.releases.waitFor(2));
+  EXPECT_EQ((std::vector<int>{0, 1, 2}), journal.runs.items());
+  EXPECT_EQ((std::vector<int>{0, 2}), journal.releases.items());
   char address[32];
   std::snprintf(address, sizeof address, "%p", static_cast<void*>(static_cast<IEvent*>(thrower)));
   EXPECT_TRUE(capture.contains(2, std::string("(halv::ReactorThreadImp::processEvents) Run event ") + address + " error."))
@@ -200,8 +170,8 @@ TEST(IOThreadLifecycle, PostBeforeStartIsRefusedAndLeavesTheEventWithTheCaller) 
   IOThread thread;
   TestEvent event(journal, 1);
   EXPECT_EQ(ERR_NOT_STARTED, thread.postEvent(&event));
-  EXPECT_TRUE(journal.runsCopy().empty());
-  EXPECT_TRUE(journal.releasesCopy().empty());
+  EXPECT_TRUE(journal.runs.items().empty());
+  EXPECT_TRUE(journal.releases.items().empty());
 }
 
 TEST(IOThreadLifecycle, WithoutImplementationEveryOperationGivesNull) {
@@ -268,7 +238,7 @@ TEST(IOThreadLifecycle, DestructorReleasesQueuedEventsWithoutRunningThem) {
               })));
     stopped.get_future().wait();
   }
-  EXPECT_EQ(2u, journal.releasesCopy().size());
+  EXPECT_EQ(2u, journal.releases.items().size());
 }
 
 // Tearing the thread down while its loop runs.
@@ -280,7 +250,8 @@ TEST(IOThreadTeardown, TheReceiveBufferOutlivesTheEventsStillRunning) {
   ASSERT_EQ(0, thread->postEvent(new TestEventless([&, buffer = thread->recvBuffer()] {
               entered.set_value();
               while (!destroying) std::this_thread::yield();
-              std::this_thread::sleep_for(50ms);  // the destructor has begun meanwhile
+              // Nothing tells that the destructor has begun: a pause lets it get that far.
+              std::this_thread::sleep_for(50ms);
               buffer[0] = 'x';                    // as a read into the buffer would
             })));
   entered.get_future().wait();
@@ -296,33 +267,21 @@ TEST(IOThreadTeardown, AThreadDeletedOnItsOwnThreadEndsItsLoopFirst) {
   ASSERT_EQ(0, thread->postEvent(new TestEvent(journal, 0, [thread] { delete thread; })));
   ASSERT_TRUE(capture.waitFor(5, "(halv::ReactorThreadImp::onThreadStop) Thread "));
   EXPECT_TRUE(capture.contains(4, ") exit."));
-  EXPECT_EQ(std::vector<int>{0}, journal.releasesCopy());
-  std::this_thread::sleep_for(100ms);  // the thread frees what is left as it ends
+  EXPECT_EQ(std::vector<int>{0}, journal.releases.items());
+  // No handle is left to join: a pause lets the thread free what is left before the test ends.
+  std::this_thread::sleep_for(100ms);
 }
 
 namespace {
 
+// Records the act of every expiry.
 class CountingTimer : public ACE_Event_Handler {
  public:
   int handle_timeout(const ACE_Time_Value&, const void* act) override {
-    std::lock_guard<std::mutex> g(lock);
-    ++fired;
-    lastAct = act;
-    changed.notify_all();
+    acts.add(act);
     return 0;
   }
-  bool waitFired(int n, std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, timeout, [&] { return fired >= n; });
-  }
-  int count() {
-    std::lock_guard<std::mutex> g(lock);
-    return fired;
-  }
-  std::mutex lock;
-  std::condition_variable changed;
-  int fired = 0;
-  const void* lastAct = nullptr;
+  halvtest::Recorder<const void*> acts;
 };
 
 }  // namespace
@@ -335,10 +294,10 @@ TEST_F(IOThreadTest, OneShotTimerFiresOnceAndRepeatingTimerKeepsFiring) {
       onIOThread(thread, [&] { return thread.scheduleTimer(&repeating, nullptr, ACE_Time_Value(0, 30000), true); });
   ASSERT_GE(onceId, 0);
   ASSERT_GE(repeatId, 0);
-  EXPECT_TRUE(repeating.waitFired(4, 10s));
-  EXPECT_TRUE(once.waitFired(1, 10s));
-  EXPECT_EQ(1, once.count());
-  EXPECT_EQ(&act, once.lastAct);
+  EXPECT_TRUE(repeating.acts.waitFor(4));
+  EXPECT_TRUE(once.acts.waitFor(1));
+  EXPECT_EQ(1u, once.acts.size());
+  EXPECT_EQ(&act, once.acts.items().back());
   EXPECT_EQ(1, onIOThread(thread, [&] { return thread.cancelTimer(repeatId); }));
   EXPECT_EQ(0, onIOThread(thread, [&] { return thread.cancelTimer(onceId); }));  // already gone
 }

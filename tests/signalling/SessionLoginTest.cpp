@@ -16,6 +16,8 @@
 
 #include <ace/INET_Addr.h>
 #include <ace/SOCK_Acceptor.h>
+#include <ace/SOCK_Connector.h>
+#include <ace/SOCK_Stream.h>
 
 #include <chrono>
 #include <thread>
@@ -73,8 +75,17 @@ TEST(SessionLogin, SecondLoginWhileConnectingReplacesTheNamesAndStartsNoSecondCo
   ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
   EXPECT_EQ(wire::loginRqstBody("second", "two"), peer.messagesOfType(wire::kLoginRqst)[0].body);
   ASSERT_TRUE(user.waitFor(1));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(1u, peer.connectionCount());
+  // A connection of the test's own, begun now, is accepted behind any the
+  // session began; once it is in, the count is final.
+  ACE_SOCK_Stream probe;
+  ACE_SOCK_Connector connector;
+  ACE_INET_Addr at(peer.port(), "127.0.0.1");
+  ASSERT_EQ(0, connector.connect(probe, at));
+  ASSERT_EQ(1, probe.send_n("p", 1));
+  ASSERT_TRUE(peer.waitForBytes(1, 1));
+  EXPECT_EQ(Bytes{'p'}, peer.receivedBytes(1)) << "the session began a second connect";
+  EXPECT_EQ(2u, peer.connectionCount());
+  probe.close();
 }
 
 TEST(SessionLogin, AlreadyLoggedInStoresNothing) {
@@ -185,7 +196,8 @@ TEST(SessionLogin, MessagesNotForTheClientAreDropped) {
   boost::shared_ptr<Call> call = session->createCall(nullptr);
   ASSERT_TRUE(call);
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
-  for (int i = 0; i < 500 && calls.events().empty(); ++i) std::this_thread::sleep_for(10ms);
+  // The hang-up came behind the dropped messages.
+  ASSERT_TRUE(calls.waitFor(1));
   EXPECT_EQ(std::vector<std::string>{"end 5:1 2"}, calls.events());
   EXPECT_EQ(std::vector<std::string>{"login 5 7 0"}, user.events());
   session->destroyCall(call);
@@ -224,7 +236,8 @@ TEST(SessionLogin, DestroyingASessionWhileItConnectsTellsNobody) {
     EXPECT_TRUE(session->isConnecting());
   }
   EXPECT_TRUE(capture.contains(4, "ClientSessionImp destroyed."));
-  std::this_thread::sleep_for(3500ms);  // past the connect time-out
+  // The connect time-out is what would reach the user: only waiting it out shows it does not.
+  std::this_thread::sleep_for(3500ms);
   EXPECT_TRUE(user.events().empty());
 }
 
@@ -305,10 +318,14 @@ TEST(SessionLoginAfterClose, UnsentBytesStayWithTheOldStreamAndACallSendWhileCon
   EXPECT_EQ(ERR_NULL, sendWhileConnecting);
   ASSERT_TRUE(user.waitFor(4, 5s));
   EXPECT_EQ("login 5 7 0", user.events()[3]);
-  // The new stream holds the login request and nothing before or after it.
+  // The new stream holds the login request, then the hang-up sent now and
+  // nothing between: whatever the old stream had left would come before it.
   ASSERT_TRUE(peer.waitForBytes(412, 1));
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(412u, peer.receivedBytes(1).size());
   EXPECT_EQ(0, onIOThread(ioThread(), [&] { return call->hangUp(); }));
-  ASSERT_TRUE(peer.waitForBytes(412 + 36, 1));
+  ASSERT_TRUE(eventually([&] {
+    for (const ReceivedMessage& m : peer.messagesOfType(wire::kHangupCallRqst))
+      if (m.connection == 1) return true;
+    return false;
+  }));
+  EXPECT_EQ(412u + 36u, peer.receivedBytes(1).size());
 }

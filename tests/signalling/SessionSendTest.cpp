@@ -1,5 +1,6 @@
 // The send block and queue over a real loopback connection, and the close
 // handling that ends every call.
+#include "Eventually.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
 #include "TraceCapture.h"
@@ -156,9 +157,8 @@ TEST(SessionSend, APeerThatStopsReadingThenDrainsReceivesEveryAcceptedByteInOrde
   EXPECT_TRUE(received == expected);
   EXPECT_EQ(0u, onIOThread(w.thread, [&] { return w.session->queuedBytes(); }));
   EXPECT_EQ(0u, onIOThread(w.thread, [&] { return w.session->pendingBlockBytes(); }));
-  // Give the last writable event its chance to switch interest off.
-  for (int i = 0; i < 100 && w.writeInterest(); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_FALSE(w.writeInterest());
+  // The last writable event, which switches interest off, may still be on its way.
+  EXPECT_TRUE(eventually([&] { return !w.writeInterest(); }));
   EXPECT_TRUE(w.session->closes.empty());
 }
 
@@ -182,11 +182,14 @@ TEST(SessionSend, AWriteFailureClosesTheSessionBeforeSendReturns) {
   linger reset{1, 0};
   w.pair.server().set_option(SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
   w.pair.server().close();
-  std::this_thread::sleep_for(50ms);
+  // Writes until one meets the reset, however late it reaches the socket;
+  // the reactor does not run meanwhile, so the write path sees it.
   std::vector<int> closesSeenInside = onIOThread(w.thread, [&] {
     std::string m(36, 'x');
     int rc = 0;
-    for (int i = 0; i < 50 && w.session->closes.empty(); ++i) rc = w.session->send(m.data(), 36);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (w.session->closes.empty() && std::chrono::steady_clock::now() < deadline)
+      rc = w.session->send(m.data(), 36);
     EXPECT_TRUE(rc == 0 || rc == ERR_NULL);
     return w.session->closes;
   });
@@ -212,12 +215,9 @@ TEST(SessionClose, PeerCloseEndsEveryCallInKeyOrderThenClosesThenReports) {
   });
   w.pair.server().close();
   ASSERT_TRUE(capture.waitFor(4, "session onClose for reason -6."));
-  std::vector<int> closes;
-  for (int i = 0; i < 500; ++i) {
-    closes = onIOThread(w.thread, [&] { return w.session->closes; });
-    if (!closes.empty()) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  // The report follows the trace within the same dispatch, which a job
+  // posted now runs after.
+  std::vector<int> closes = onIOThread(w.thread, [&] { return w.session->closes; });
   EXPECT_EQ(std::vector<int>{ERR_CONNECTION}, closes);
   EXPECT_EQ((std::vector<std::string>{"end 7:1 -6", "end 7:2 -6"}), calls.events());
   EXPECT_EQ(0u, w.session->callCount());

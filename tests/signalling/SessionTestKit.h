@@ -5,9 +5,11 @@
 #include "Call.h"
 #include "ICallUser.h"
 #include "IOThread.h"
+#include "Recorder.h"
 #include "SessionBase.h"
 #include "TcpServer.h"
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -110,22 +112,20 @@ class RecordingCallUser : public halv::ICallUser {
   }
   void onRequestIFrame(boost::shared_ptr<halv::Call> c) override { add("iframe", c, 0); }
 
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> g(lock);
-    return log;
+  std::vector<std::string> events() const { return log.items(); }
+  bool waitFor(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    return log.waitFor(n, timeout);
   }
   std::function<void(boost::shared_ptr<halv::Call>)> onEnd;  // runs inside onCallEnd
   halv::_MediaDesp media{};
 
  private:
   void add(const char* what, const boost::shared_ptr<halv::Call>& c, int value) {
-    std::lock_guard<std::mutex> g(lock);
     const halv::CallBase& id = c->callId();
-    log.push_back(std::string(what) + " " + std::to_string(id.sessionId) + ":" + std::to_string(id.callSeq) + " " +
-                  std::to_string(value));
+    log.add(std::string(what) + " " + std::to_string(id.sessionId) + ":" + std::to_string(id.callSeq) + " " +
+            std::to_string(value));
   }
-  std::mutex lock;
-  std::vector<std::string> log;
+  Recorder<std::string> log;
 };
 
 // A session whose framing output is recorded; the test gives it a connection.

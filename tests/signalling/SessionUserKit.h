@@ -5,6 +5,7 @@
 #include "ClientSessionManagerImp.h"
 #include "IClientSessionUser.h"
 #include "IOThread.h"
+#include "Recorder.h"
 #include "ServerAddr.h"
 
 #include <boost/shared_ptr.hpp>
@@ -29,25 +30,15 @@ class RecordingSessionUser : public halv::IClientSessionUser {
     add("error " + std::to_string(reason));
     if (onErrorHook) onErrorHook(reason);
   }
-  std::vector<std::string> events() {
-    std::lock_guard<std::mutex> g(lock);
-    return log;
-  }
-  bool waitFor(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, timeout, [&] { return log.size() >= n; });
+  std::vector<std::string> events() const { return log.items(); }
+  bool waitFor(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
+    return log.waitFor(n, timeout);
   }
   std::function<void(int)> onErrorHook;  // runs inside onError, on the I/O thread
 
  private:
-  void add(const std::string& e) {
-    std::lock_guard<std::mutex> g(lock);
-    log.push_back(e);
-    changed.notify_all();
-  }
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<std::string> log;
+  void add(std::string e) { log.add(std::move(e)); }
+  Recorder<std::string> log;
 };
 
 inline halv::ClientSessionManagerImp& manager() {

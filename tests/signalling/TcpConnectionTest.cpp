@@ -1,8 +1,9 @@
 // The TCP connection: the end of each connect attempt, opening, reads before
 // and after attachment, the ways a connection ends.
 #include "IOThread.h"
-#include "NewConnectionEvent.h"
 #include "LoopbackPair.h"
+#include "NewConnectionEvent.h"
+#include "Recorder.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
 #include "SilentListener.h"
@@ -22,9 +23,7 @@
 #include <ace/Synch_Options.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 using namespace halv;
@@ -35,71 +34,53 @@ namespace {
 
 typedef ACE_Connector<TcpConnection, ACE_SOCK_Connector> Connector;
 
-// Counts the ends of connect attempts, on the I/O thread.
+// One end of a connect attempt: the connection, and whether it was open.
+struct ConnectEnd {
+  TcpConnection* connection;
+  bool open;
+};
+
+// Records the ends of connect attempts, told on the I/O thread.
 class RecordingHandler : public INewConnectionHandler {
  public:
-  void onNewConnection(TcpConnection* connection) override {
-    std::lock_guard<std::mutex> g(lock);
-    seen.push_back(connection);
-    openAtEvent.push_back(connection->isOpen());
-    changed.notify_all();
-  }
-  bool waitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) {
-    std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, timeout, [&] { return seen.size() >= n; });
-  }
-  std::size_t count() {
-    std::lock_guard<std::mutex> g(lock);
-    return seen.size();
-  }
-  std::mutex lock;
-  std::condition_variable changed;
-  std::vector<TcpConnection*> seen;
-  std::vector<bool> openAtEvent;
+  void onNewConnection(TcpConnection* connection) override { ends.add(ConnectEnd{connection, connection->isOpen()}); }
+  bool waitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) const { return ends.waitFor(n, timeout); }
+  std::size_t count() const { return ends.size(); }
+  ConnectEnd at(std::size_t i) const { return ends.items().at(i); }
+
   Liveness liveness;
+
+ private:
+  Recorder<ConnectEnd> ends;
 };
 
 // Records what a connection hands its user.
 class RecordingUser : public ITcpConnectionUser {
  public:
-  void onData(const char* data, unsigned length) override {
-    std::lock_guard<std::mutex> g(lock);
-    data_.append(data, length);
-    changed.notify_all();
-  }
+  void onData(const char* data, unsigned length) override { reads.add(std::string(data, length)); }
   int onWrite(int) override { return 0; }
   int onClose(int reason) override {
-    std::lock_guard<std::mutex> g(lock);
-    closes.push_back(reason);
-    changed.notify_all();
+    closes.add(reason);
     return 0;
   }
   int onError(int) override { return 0; }
-  bool waitData(std::size_t n) {
-    std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, 10s, [&] { return data_.size() >= n; });
+  bool waitData(std::size_t n) const {
+    return reads.waitUntil([n](const std::vector<std::string>& r) { return joined(r).size() >= n; });
   }
-  bool waitClose() {
-    std::unique_lock<std::mutex> g(lock);
-    return changed.wait_for(g, 10s, [&] { return !closes.empty(); });
-  }
-  std::string data() {
-    std::lock_guard<std::mutex> g(lock);
-    return data_;
-  }
-  std::vector<int> closeReasons() {
-    std::lock_guard<std::mutex> g(lock);
-    return closes;
-  }
+  bool waitClose() const { return closes.waitFor(1); }
+  std::string data() const { return joined(reads.items()); }
+  std::vector<int> closeReasons() const { return closes.items(); }
+
+  Liveness liveness;
 
  private:
-  std::mutex lock;
-  std::condition_variable changed;
-  std::string data_;
-  std::vector<int> closes;
-
- public:
-  Liveness liveness;
+  static std::string joined(const std::vector<std::string>& pieces) {
+    std::string all;
+    for (const std::string& p : pieces) all += p;
+    return all;
+  }
+  Recorder<std::string> reads;
+  Recorder<int> closes;
 };
 
 class TcpConnectionTest : public ::testing::Test {
@@ -111,6 +92,13 @@ class TcpConnectionTest : public ::testing::Test {
       connector.reset();
       return 0;
     });
+  }
+
+  // Returns once everything queued on the I/O thread so far has run. An
+  // ended connection is out of the reactor, so a second report of its end
+  // could only be among those events.
+  void drain() {
+    onIOThread(thread, [] { return 0; });
   }
 
   // Starts a connect to port on the I/O thread, as a login does.
@@ -159,9 +147,9 @@ TEST_F(TcpConnectionTest, RefusedConnectIsToldOnceAsNotOpen) {
   TraceCapture capture;
   connectTo(closedTcpPort());
   ASSERT_TRUE(handler.waitFor(1));
-  EXPECT_FALSE(handler.openAtEvent[0]);
-  EXPECT_EQ(connection, handler.seen[0]);
-  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(handler.at(0).open);
+  EXPECT_EQ(connection, handler.at(0).connection);
+  drain();
   EXPECT_EQ(1u, handler.count());
   EXPECT_EQ(1u, capture.count(4, "(halv::TcpConnection::handle_close) Connection closed, remote  fd=")) << capture.dump();
 }
@@ -174,9 +162,9 @@ TEST_F(TcpConnectionTest, SilentServerTimesOutAfterThreeSecondsThroughHandleTime
   ASSERT_TRUE(handler.waitFor(1, 15s));
   auto waited = std::chrono::steady_clock::now() - started;
   EXPECT_GE(waited, 2900ms);
-  EXPECT_FALSE(handler.openAtEvent[0]);
+  EXPECT_FALSE(handler.at(0).open);
   EXPECT_EQ(1u, capture.count(4, "Connection closed, remote  fd=-1"));
-  std::this_thread::sleep_for(200ms);
+  drain();
   EXPECT_EQ(1u, handler.count());
 }
 
@@ -186,7 +174,7 @@ TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
   connectTo(server.port);
   ASSERT_TRUE(server.accept());
   ASSERT_TRUE(handler.waitFor(1));
-  EXPECT_TRUE(handler.openAtEvent[0]);
+  EXPECT_TRUE(handler.at(0).open);
   std::string remote = "127.0.0.1:" + std::to_string(server.port);
   EXPECT_EQ(1u, capture.count(5, "(halv::TcpConnection::open) New connection from " + remote + " fd:"));
   EXPECT_EQ(1u, capture.count(5, "(halv::TcpConnection::open) new connection from " + remote + ", obj="));
@@ -204,7 +192,7 @@ TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
   // A second open touches nothing and fails.
   EXPECT_EQ(-1, onIOThread(thread, [&] { return connection->open(nullptr); }));
   EXPECT_EQ(1u, capture.count(2, "the connection obj already open!"));
-  std::this_thread::sleep_for(100ms);
+  drain();
   EXPECT_EQ(1u, handler.count());
 }
 
@@ -265,7 +253,7 @@ TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
     }
     server.peer.close();
     ASSERT_TRUE(user.waitClose());
-    std::this_thread::sleep_for(100ms);
+    drain();
     EXPECT_EQ(std::vector<int>{ERR_CONNECTION}, user.closeReasons()) << (reset ? "reset" : "close");
     // A stack that tells a reset to the read as an orderly end logs the close.
     const bool failedRead = reset && !halvtest::resetReadsAsOrderlyEnd();
@@ -310,7 +298,7 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
   // The connector then closes the attempt, as it does after a failed open.
   onIOThread(thread, [&] { return c->close(0ul); });
   ASSERT_TRUE(handler.waitFor(1));
-  EXPECT_FALSE(handler.openAtEvent[0]);
+  EXPECT_FALSE(handler.at(0).open);
   onIOThread(thread, [&] {
     delete c;
     return 0;

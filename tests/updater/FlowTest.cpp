@@ -93,6 +93,7 @@ class UpdaterRun : public testing::Test {
     while (std::chrono::steady_clock::now() < deadline) {
       const std::string text = readFile(clientProgram + ".ran");
       if (!text.empty()) return text;
+      // A file the client's program writes has no notification to wait on.
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return readFile(clientProgram + ".ran");
@@ -171,7 +172,8 @@ TEST_F(UpdaterRun, WaitsUntilTheClientsProcessHasGone) {
   // The name as the client passes it may differ in the case of its letters.
   auto updater = start({src, des, clientProgram, swapAsciiCase(image)});
   ASSERT_THAT(server->connections(1, kGenerousMs, 0), ElementsAre(kInit));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // three checks at least
+  // The 500 ms poll is the subject: three of its checks at least.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_FALSE(updater->hasExited()) << "the updater must wait while the process runs";
   EXPECT_FALSE(exists(des)) << "no copy before the process has gone";
   EXPECT_EQ("", clientRan(0));

@@ -22,6 +22,7 @@ int settledAnswer(const std::string& name, int wanted) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int answer = tolvern::isProcessRunning(name.c_str());
   while (answer != wanted && std::chrono::steady_clock::now() < deadline) {
+    // The process list has no notification to wait on: poll it.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     answer = tolvern::isProcessRunning(name.c_str());
   }
