@@ -2,11 +2,9 @@
 // exact messages of the five operations, the thread rule, the call table
 // and the server's call messages.
 #include "CallAgent.h"
-#include "Eventually.h"
+#include "PeerSessionTest.h"
 #include "ResultCodes.h"
 #include "SessionTestKit.h"
-#include "SessionUserKit.h"
-#include "SignallingPeer.h"
 #include "TraceCapture.h"
 #include "WireBuilder.h"
 
@@ -44,38 +42,35 @@ UserEquipmentInfo equipment(const char* name) {
 }
 
 // A session logged in to its own peer, with a recording call user.
-class LoggedIn : public ::testing::Test {
+class LoggedIn : public PeerSessionTest {
  protected:
   void SetUp() override {
-    session.login("pc-client", "");
-    ASSERT_TRUE(user.waitFor(1));
+    ASSERT_TRUE(logIn(&calls));
     ASSERT_EQ("login 5 7 0", user.events()[0]);
   }
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  RecordingCallUser calls;
-  ManagedSession sessionHolder{&user, &calls, peer.port()};
-  ClientSessionImp& session = *sessionHolder.get();
 };
+
+class CallsWithoutCallUser : public PeerSessionTest {};
+class CallLifetime : public PeerSessionTest {};
 
 }  // namespace
 
 TEST_F(LoggedIn, CallIdsCountFromOneAndSkipZeroAfterAWrap) {
-  boost::shared_ptr<Call> a = session.createCall(nullptr), b = session.createCall(nullptr);
+  boost::shared_ptr<Call> a = session->createCall(nullptr), b = session->createCall(nullptr);
   EXPECT_TRUE((a->callId() == CallBase{5, 1}));
   EXPECT_TRUE((b->callId() == CallBase{5, 2}));
-  session.setNextCallSeq(0xFFFFFFFFu);
-  boost::shared_ptr<Call> c = session.createCall(nullptr), d = session.createCall(nullptr);
+  session->setNextCallSeq(0xFFFFFFFFu);
+  boost::shared_ptr<Call> c = session->createCall(nullptr), d = session->createCall(nullptr);
   EXPECT_EQ(0xFFFFFFFFu, c->callId().callSeq);
   EXPECT_EQ(1u, d->callId().callSeq);  // replaces the entry of a
-  EXPECT_EQ(3u, session.callCount());
-  for (auto& call : {a, b, c, d}) session.destroyCall(call);
-  EXPECT_EQ(0u, session.callCount());
-  session.destroyCall(boost::shared_ptr<Call>());
+  EXPECT_EQ(3u, session->callCount());
+  for (auto& call : {a, b, c, d}) session->destroyCall(call);
+  EXPECT_EQ(0u, session->callCount());
+  session->destroyCall(boost::shared_ptr<Call>());
 }
 
 TEST_F(LoggedIn, ANewCallsAccessorsAndStubs) {
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   EXPECT_EQ(1, call->valueA());
   EXPECT_EQ(0, call->valueB());
   EXPECT_EQ(0, call->valueC());
@@ -91,12 +86,12 @@ TEST_F(LoggedIn, ANewCallsAccessorsAndStubs) {
   call->setEquipmentInfo(new UserEquipmentInfo(equipment("x")));
   call->setEquipmentInfo(nullptr);
   EXPECT_EQ(nullptr, call->equipmentInfo());
-  session.destroyCall(call);
+  session->destroyCall(call);
 }
 
 TEST_F(LoggedIn, EachOperationSendsItsExactMessage) {
   TraceCapture capture;
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   _CallInfo info;
   std::memset(&info, 0, sizeof info);
   _MediaDesp media = unsetMedia();
@@ -142,11 +137,11 @@ TEST_F(LoggedIn, EachOperationSendsItsExactMessage) {
   EXPECT_TRUE(capture.contains(4, "(halv::CallAgent::update) session update call, in io thread.\n"));
   EXPECT_TRUE(capture.contains(4, "(halv::CallAgent::hangUp) session hangup call, in io thread."));
   EXPECT_TRUE(capture.contains(4, "(halv::CallAgent::requestIFrame) session request IFrame, in io thread.call:[5,1]"));
-  session.destroyCall(call);
+  session->destroyCall(call);
 }
 
 TEST_F(LoggedIn, OffThreadRecordsAreCopiedAtCallTime) {
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   _MediaDesp media = unsetMedia();
   media.params2.width = 111;
   {
@@ -157,20 +152,20 @@ TEST_F(LoggedIn, OffThreadRecordsAreCopiedAtCallTime) {
   ASSERT_TRUE(peer.waitForMessageType(wire::kModifyCallRqst));
   MediaDescBytes sent = MediaDescBytes::readFrom(peer.messagesOfType(wire::kModifyCallRqst)[0].body, 8);
   EXPECT_EQ(111u, sent.stream(MediaDescBytes::kParams2, MediaDescBytes::kWidth));
-  session.destroyCall(call);
+  session->destroyCall(call);
 }
 
 TEST_F(LoggedIn, OnThreadOperationsReturnWhatSendGives) {
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   EXPECT_EQ(0, onIOThread(ioThread(), [&] { return call->hangUp(); }));
   EXPECT_EQ(0, onIOThread(ioThread(), [&] { return call->hangUp(); }));  // and again: no call state
   ASSERT_TRUE(peer.waitForMessageType(wire::kHangupCallRqst, 2));
-  session.destroyCall(call);
+  session->destroyCall(call);
 }
 
 TEST_F(LoggedIn, SetupAnswersReachTheCallUser) {
   peer.replyToSetup(0, MediaDescBytes::withPorts(5006, 5004));
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   call->setup(_CallInfo{}, unsetMedia(), equipment("pc"));
   ASSERT_TRUE(calls.waitFor(1));
   EXPECT_EQ("accepted 5:1 5004", calls.events()[0]);
@@ -180,13 +175,13 @@ TEST_F(LoggedIn, SetupAnswersReachTheCallUser) {
   call->setup(_CallInfo{}, unsetMedia(), equipment("pc"));
   ASSERT_TRUE(calls.waitFor(2));
   EXPECT_EQ("rejected 5:1 5", calls.events()[1]);
-  EXPECT_EQ(1u, session.callCount());  // a rejection leaves the call in the table
-  session.destroyCall(call);
+  EXPECT_EQ(1u, session->callCount());  // a rejection leaves the call in the table
+  session->destroyCall(call);
 }
 
 TEST_F(LoggedIn, ServerRequestsReachTheCallUser) {
   TraceCapture capture;
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   ASSERT_TRUE(peer.sendModify(CallId{5, 1}, MediaDescBytes().setStream(MediaDescBytes::kParams2, MediaDescBytes::kWidth,
                                                                          1920)));
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
@@ -196,8 +191,8 @@ TEST_F(LoggedIn, ServerRequestsReachTheCallUser) {
   EXPECT_EQ((std::vector<std::string>{"update 5:1 1920", "end 5:1 2", "end 5:1 2", "iframe 5:1 0"}), calls.events());
   EXPECT_TRUE(capture.contains(4, "handleModifyCallRqst callid:5 type:3 (w,h):(1920,-1)"));
   EXPECT_EQ(2u, capture.count(4, "(halv::ClientSessionImp::handleHangupCallRqst) handleHangupCallRqst callid:5"));
-  EXPECT_EQ(1u, session.callCount());  // a hang-up does not remove the call
-  session.destroyCall(call);
+  EXPECT_EQ(1u, session->callCount());  // a hang-up does not remove the call
+  session->destroyCall(call);
 }
 
 struct BadMessage {
@@ -211,7 +206,7 @@ struct BadMessage {
 class LoggedInBadMessages : public LoggedIn, public ::testing::WithParamInterface<BadMessage> {};
 
 TEST_P(LoggedInBadMessages, AreReportedToTheSessionUserAndLeaveTheSessionOpen) {
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   const BadMessage& c = GetParam();
   Bytes body = wire::resized(c.type == wire::kSetupCallRsp ? wire::setupCallRspBody(c.call, 0, MediaDescBytes())
                                                             : wire::callMediaBody(c.call, MediaDescBytes()),
@@ -223,7 +218,7 @@ TEST_P(LoggedInBadMessages, AreReportedToTheSessionUserAndLeaveTheSessionOpen) {
   // Still open: a good request gets through.
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
   ASSERT_TRUE(calls.waitFor(1));
-  session.destroyCall(call);
+  session->destroyCall(call);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,12 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadMessage{"KeyFrameForAnUnknownCall", wire::kRequestIFrameRqst, 8, {5, 7}, ERR_UNKNOWN_CALL}),
     [](const ::testing::TestParamInfo<BadMessage>& info) { return std::string(info.param.name); });
 
-TEST(CallsWithoutCallUser, WellFormedMessagesMakeNoCallbackAndNoError) {
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
-  session->login("pc-client", "");
-  ASSERT_TRUE(user.waitFor(1));
+TEST_F(CallsWithoutCallUser, WellFormedMessagesMakeNoCallbackAndNoError) {
+  ASSERT_TRUE(logIn(nullptr));
   boost::shared_ptr<Call> call = session->createCall(nullptr);
   ASSERT_TRUE(peer.sendHangup(CallId{5, 1}));
   ASSERT_TRUE(peer.sendHangup(CallId{9, 9}));  // unknown, but nobody to tell
@@ -255,7 +246,7 @@ TEST(CallsWithoutCallUser, WellFormedMessagesMakeNoCallbackAndNoError) {
 
 TEST_F(LoggedIn, SetupThenHangUpFromAHostThreadArriveInThatOrder) {
   peer.silentOnSetup();
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   for (int i = 0; i < 20; ++i) {
     call->setup(_CallInfo{}, unsetMedia(), equipment("pc"));
     call->hangUp();
@@ -266,11 +257,11 @@ TEST_F(LoggedIn, SetupThenHangUpFromAHostThreadArriveInThatOrder) {
     EXPECT_EQ(static_cast<std::uint32_t>(wire::kSetupCallRqst), sent[1 + 2 * i].type());
     EXPECT_EQ(static_cast<std::uint32_t>(wire::kHangupCallRqst), sent[2 + 2 * i].type());
   }
-  session.destroyCall(call);
+  session->destroyCall(call);
 }
 
 TEST_F(LoggedIn, AWriteFailureInsideAnOnThreadOperationClosesTheSessionBeforeItReturns) {
-  boost::shared_ptr<Call> call = session.createCall(nullptr);
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
   ASSERT_TRUE(peer.resetConnection());
   // The reset may already have been seen; otherwise a write meets it,
   // however late it reaches the socket.
@@ -282,22 +273,16 @@ TEST_F(LoggedIn, AWriteFailureInsideAnOnThreadOperationClosesTheSessionBeforeItR
   ASSERT_EQ(2u, seen.size());
   EXPECT_EQ("error -6", seen[1]);
   EXPECT_EQ(std::vector<std::string>{"end 5:1 -6"}, calls.events());
-  EXPECT_EQ(0u, session.callCount());
+  EXPECT_EQ(0u, session->callCount());
   // The call outlives the closed session's connection: no connection, -2.
   EXPECT_EQ(ERR_NULL, onIOThread(ioThread(), [&] { return call->hangUp(); }));
 }
 
-TEST(CallLifetime, ACallThatOutlivesItsSessionReachesNothing) {
+TEST_F(CallLifetime, ACallThatOutlivesItsSessionReachesNothing) {
   TraceCapture capture;
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  boost::shared_ptr<Call> call;
-  {
-    ManagedSession session(&user, nullptr, peer.port());
-    session->login("pc-client", "");
-    ASSERT_TRUE(user.waitFor(1));
-    call = session->createCall(nullptr);
-  }  // the session is deleted; the caller still holds the call
+  ASSERT_TRUE(logIn(nullptr));
+  boost::shared_ptr<Call> call = session->createCall(nullptr);
+  session.release();  // the session is deleted; the caller still holds the call
   EXPECT_EQ(0, call->hangUp());  // off the I/O thread: posted
   EXPECT_EQ(ERR_NULL, onIOThread(ioThread(), [&] { return call->hangUp(); }));
   EXPECT_TRUE(capture.contains(2, "call [5:1] has no session."));
@@ -306,12 +291,8 @@ TEST(CallLifetime, ACallThatOutlivesItsSessionReachesNothing) {
   EXPECT_EQ(0u, peer.messagesOfType(wire::kHangupCallRqst).size());
 }
 
-TEST(CallLifetime, AQueuedJobKeepsItsCallAliveAfterTheLastOwnerLetGo) {
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
-  session->login("pc-client", "");
-  ASSERT_TRUE(user.waitFor(1));
+TEST_F(CallLifetime, AQueuedJobKeepsItsCallAliveAfterTheLastOwnerLetGo) {
+  ASSERT_TRUE(logIn(nullptr));
   {
     IOThreadHold hold(ioThread());
     boost::shared_ptr<Call> call = session->createCall(nullptr);
@@ -370,8 +351,8 @@ TEST(CallStress, HostThreadsUseCallsAndSessionsWhileThePeerClosesAtRandom) {
 // connection: the close under way is never started again.
 TEST_F(LoggedIn, AHangUpInsideOnCallEndWhileClosingIsRefusedAndEachEndIsToldOnce) {
   TraceCapture capture;
-  boost::shared_ptr<Call> first = session.createCall(nullptr);
-  boost::shared_ptr<Call> second = session.createCall(nullptr);
+  boost::shared_ptr<Call> first = session->createCall(nullptr);
+  boost::shared_ptr<Call> second = session->createCall(nullptr);
   std::vector<int> hangUps;  // I/O thread only
   int attempts = 0;
   onIOThread(ioThread(), [&] {

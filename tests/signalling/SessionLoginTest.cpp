@@ -4,9 +4,7 @@
 #include "Eventually.h"
 #include "LoopbackPair.h"
 #include "ResultCodes.h"
-#include "SessionTestKit.h"
-#include "SessionUserKit.h"
-#include "SignallingPeer.h"
+#include "PeerSessionTest.h"
 #include "SilentListener.h"
 #include "StackBehaviour.h"
 #include "TraceCapture.h"
@@ -26,11 +24,16 @@ using namespace halv;
 using namespace halvtest;
 using namespace std::chrono_literals;
 
-TEST(SessionLogin, OffThreadLoginPostsAndTheRequestIsThe412BytesOfPcClient) {
+namespace {
+
+class SessionLogin : public PeerSessionTest {};
+class SessionLoginAfterClose : public PeerSessionTest {};
+
+}  // namespace
+
+TEST_F(SessionLogin, OffThreadLoginPostsAndTheRequestIsThe412BytesOfPcClient) {
   TraceCapture capture;
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
+  openSession(nullptr);
   EXPECT_EQ(0, session->login("pc-client", "quimbel"));
   EXPECT_TRUE(capture.contains(4, "(halv::ClientSessionImp::login) session login, to proxy."));
   ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
@@ -46,11 +49,9 @@ TEST(SessionLogin, OffThreadLoginPostsAndTheRequestIsThe412BytesOfPcClient) {
   EXPECT_EQ(0u, capture.count(TraceCapture::kAnyLevel, "quimbel"));  // the password is never traced
 }
 
-TEST(SessionLogin, OnThreadLoginStartsTheConnectAndReportsTheConnectorResult) {
+TEST_F(SessionLogin, OnThreadLoginStartsTheConnectAndReportsTheConnectorResult) {
   TraceCapture capture;
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
+  openSession(nullptr);
   int rc = onIOThread(ioThread(), [&] { return session->login("pc-client", ""); });
   // A non-blocking connect that has begun; a stack that completes a loopback
   // connect within the call gives ACE's 0 instead.
@@ -63,10 +64,8 @@ TEST(SessionLogin, OnThreadLoginStartsTheConnectAndReportsTheConnectorResult) {
   EXPECT_EQ("login 5 7 0", user.events()[0]);
 }
 
-TEST(SessionLogin, SecondLoginWhileConnectingReplacesTheNamesAndStartsNoSecondConnect) {
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
+TEST_F(SessionLogin, SecondLoginWhileConnectingReplacesTheNamesAndStartsNoSecondConnect) {
+  openSession(nullptr);
   onIOThread(ioThread(), [&] {
     session->login("first", "one");
     EXPECT_TRUE(session->isConnecting());
@@ -88,19 +87,15 @@ TEST(SessionLogin, SecondLoginWhileConnectingReplacesTheNamesAndStartsNoSecondCo
   probe.close();
 }
 
-TEST(SessionLogin, AlreadyLoggedInStoresNothing) {
+TEST_F(SessionLogin, AlreadyLoggedInStoresNothing) {
   TraceCapture capture;
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
-  session->login("pc-client", "");
-  ASSERT_TRUE(user.waitFor(1));
+  ASSERT_TRUE(logIn(nullptr));
   EXPECT_EQ(0, onIOThread(ioThread(), [&] { return session->login("other", ""); }));
   EXPECT_EQ(1u, capture.count(3, "(halv::ClientSessionImp::login) already login."));
   EXPECT_EQ(1u, peer.connectionCount());
 }
 
-TEST(SessionLogin, NamesThatDoNotFitTheirFieldsFailAtOnce) {
+TEST(SessionWithoutPeer, NamesThatDoNotFitTheirFieldsFailAtOnce) {
   TraceCapture capture;
   RecordingSessionUser user;
   ManagedSession session(&user, nullptr, closedTcpPort());
@@ -112,7 +107,7 @@ TEST(SessionLogin, NamesThatDoNotFitTheirFieldsFailAtOnce) {
   EXPECT_TRUE(user.events().empty());
 }
 
-TEST(SessionLogin, RefusedAndSilentServersGiveConnectionErrors) {
+TEST(SessionWithoutPeer, RefusedAndSilentServersGiveConnectionErrors) {
   TraceCapture capture;
   {
     RecordingSessionUser user;
@@ -134,14 +129,10 @@ TEST(SessionLogin, RefusedAndSilentServersGiveConnectionErrors) {
   }
 }
 
-TEST(SessionLogin, LoginResponseLengthsAndALaterRefusal) {
+TEST_F(SessionLogin, LoginResponseLengthsAndALaterRefusal) {
   TraceCapture capture;
-  SignallingPeer peer;
   peer.setReplyShape(SignallingPeer::Reply::kLogin, SignallingPeer::ReplyShape{131, {}});
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
-  session->login("pc-client", "");
-  ASSERT_TRUE(user.waitFor(1));
+  ASSERT_TRUE(logIn(nullptr));
   EXPECT_EQ(std::vector<std::string>{"error -11"}, user.events());
   EXPECT_FALSE(session->isLoggedIn());
 
@@ -159,24 +150,18 @@ TEST(SessionLogin, LoginResponseLengthsAndALaterRefusal) {
   EXPECT_TRUE(capture.contains(2, "(halv::ClientSessionImp::createCall) not login!"));
 }
 
-TEST(SessionLogin, RefusalWithTextReachesTheUser) {
-  SignallingPeer peer;
+TEST_F(SessionLogin, RefusalWithTextReachesTheUser) {
   peer.replyToLoginWithText(ERR_LOGIN_WITH_TEXT, "wrong password");
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
+  openSession(nullptr);
   session->login("pc-client", "x");
   ASSERT_TRUE(user.waitFor(1));
   EXPECT_EQ(std::vector<std::string>{"login 0 0 -9"}, user.events());
   EXPECT_FALSE(session->isLoggedIn());
 }
 
-TEST(SessionLogin, SecondLoginOnARefusedSessionReplacesTheConnection) {
-  SignallingPeer peer;
+TEST_F(SessionLogin, SecondLoginOnARefusedSessionReplacesTheConnection) {
   peer.replyToLogin(3);
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
-  session->login("pc-client", "");
-  ASSERT_TRUE(user.waitFor(1));
+  ASSERT_TRUE(logIn(nullptr));
   peer.replyToLogin(0);
   session->login("pc-client", "");
   ASSERT_TRUE(user.waitFor(2));
@@ -185,13 +170,8 @@ TEST(SessionLogin, SecondLoginOnARefusedSessionReplacesTheConnection) {
   EXPECT_TRUE(peer.waitForClose(0));  // the first connection was closed, not left behind
 }
 
-TEST(SessionLogin, MessagesNotForTheClientAreDropped) {
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  RecordingCallUser calls;
-  ManagedSession session(&user, &calls, peer.port());
-  session->login("pc-client", "");
-  ASSERT_TRUE(user.waitFor(1));
+TEST_F(SessionLogin, MessagesNotForTheClientAreDropped) {
+  ASSERT_TRUE(logIn(&calls));
   for (std::uint32_t type : {0x15001u, 0x15005u, 0x15007u, 0x99999u}) ASSERT_TRUE(peer.sendMessage(type, Bytes(40, 1)));
   boost::shared_ptr<Call> call = session->createCall(nullptr);
   ASSERT_TRUE(call);
@@ -203,20 +183,18 @@ TEST(SessionLogin, MessagesNotForTheClientAreDropped) {
   session->destroyCall(call);
 }
 
-TEST(SessionLogin, DestroySessionFromInsideOnErrorDeletesItLater) {
+TEST_F(SessionLogin, DestroySessionFromInsideOnErrorDeletesItLater) {
   TraceCapture capture;
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  auto* session = static_cast<ClientSessionImp*>([&] {
+  auto* raw = static_cast<ClientSessionImp*>([&] {
     ServerAddr addr = loopback(peer.port());
     return manager().createSession(unowned(&user), nullptr, nullptr, &addr);
   }());
   user.onErrorHook = [&](int) {
-    manager().destroySession(session);
+    manager().destroySession(raw);
     // Still alive while the callback runs.
     EXPECT_EQ(0u, capture.count(4, "ClientSessionImp destroyed."));
   };
-  session->login("pc-client", "");
+  raw->login("pc-client", "");
   ASSERT_TRUE(user.waitFor(1));
   ASSERT_TRUE(peer.closeConnection());
   ASSERT_TRUE(user.waitFor(2));
@@ -225,7 +203,7 @@ TEST(SessionLogin, DestroySessionFromInsideOnErrorDeletesItLater) {
   drainIOThread();
 }
 
-TEST(SessionLogin, DestroyingASessionWhileItConnectsTellsNobody) {
+TEST(SessionWithoutPeer, DestroyingASessionWhileItConnectsTellsNobody) {
   TraceCapture capture;
   SilentListener silent;
   RecordingSessionUser user;
@@ -241,7 +219,7 @@ TEST(SessionLogin, DestroyingASessionWhileItConnectsTellsNobody) {
   EXPECT_TRUE(user.events().empty());
 }
 
-TEST(SessionLogin, AddressLineShowsSignedDecimals) {
+TEST(SessionWithoutPeer, AddressLineShowsSignedDecimals) {
   TraceCapture capture;
   ServerAddr addr{1, 0x0A000005, 8000, 1};
   ServerAddr high{1, 0xC0A8010A, 8000, 1};
@@ -259,11 +237,9 @@ TEST(SessionLogin, AddressLineShowsSignedDecimals) {
 
 // A session whose connection closed before it logged in may log in again:
 // the new connection starts from a fresh stream, whatever the old one left.
-TEST(SessionLoginAfterClose, APartMessageOfTheOldStreamDoesNotReachTheNewOne) {
-  SignallingPeer peer;
+TEST_F(SessionLoginAfterClose, APartMessageOfTheOldStreamDoesNotReachTheNewOne) {
   peer.silentOnLogin();
-  RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, peer.port());
+  openSession(nullptr);
   session->login("pc-client", "");
   ASSERT_TRUE(peer.waitForMessageType(wire::kLoginRqst));
   // The first ten bytes of an answer, then the end of the connection.
@@ -283,14 +259,9 @@ TEST(SessionLoginAfterClose, APartMessageOfTheOldStreamDoesNotReachTheNewOne) {
   EXPECT_EQ(2u, peer.connectionCount());
 }
 
-TEST(SessionLoginAfterClose, UnsentBytesStayWithTheOldStreamAndACallSendWhileConnectingIsRefused) {
+TEST_F(SessionLoginAfterClose, UnsentBytesStayWithTheOldStreamAndACallSendWhileConnectingIsRefused) {
   TraceCapture capture;
-  SignallingPeer peer;
-  RecordingSessionUser user;
-  RecordingCallUser calls;
-  ManagedSession session(&user, &calls, peer.port());
-  session->login("pc-client", "");
-  ASSERT_TRUE(user.waitFor(1));
+  ASSERT_TRUE(logIn(&calls));
   boost::shared_ptr<Call> call = session->createCall(nullptr);
   ASSERT_TRUE(peer.sendLoginRsp(3, 7, 5));  // refused after all: the session may log in again
   ASSERT_TRUE(user.waitFor(2));

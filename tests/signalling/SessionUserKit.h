@@ -86,11 +86,19 @@ inline void drainIOThread() {
 // the test's users afterwards.
 class ManagedSession {
  public:
+  ManagedSession() = default;  // none until open
   ManagedSession(halv::IClientSessionUser* user, halv::ICallUser* callUser, std::uint16_t port) {
+    open(user, callUser, port);
+  }
+  ~ManagedSession() { release(); }
+  ManagedSession(const ManagedSession&) = delete;
+  ManagedSession& operator=(const ManagedSession&) = delete;
+  // Gives back the session held, if any, and creates one for port.
+  void open(halv::IClientSessionUser* user, halv::ICallUser* callUser, std::uint16_t port) {
+    release();
     halv::ServerAddr addr = loopback(port);
     session = static_cast<halv::ClientSessionImp*>(manager().createSession(unowned(user), callUser, nullptr, &addr));
   }
-  ~ManagedSession() { release(); }
   void release() {
     if (!session) return;
     manager().destroySession(session);

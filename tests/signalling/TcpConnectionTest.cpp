@@ -83,6 +83,25 @@ class RecordingUser : public ITcpConnectionUser {
   Recorder<int> closes;
 };
 
+// A listener that accepts one connection for the test to drive.
+class Listener {
+ public:
+  Listener() {
+    ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
+    acceptor.open(any, 5);
+    ACE_INET_Addr bound;
+    acceptor.get_local_addr(bound);
+    port = bound.get_port_number();
+  }
+  bool accept() {
+    ACE_Time_Value timeout(10);
+    return acceptor.accept(peer, nullptr, &timeout) == 0;
+  }
+  ACE_SOCK_Acceptor acceptor;
+  ACE_SOCK_Stream peer;
+  std::uint16_t port = 0;
+};
+
 class TcpConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(0, thread.start(true)); }
@@ -99,6 +118,20 @@ class TcpConnectionTest : public ::testing::Test {
   // could only be among those events.
   void drain() {
     onIOThread(thread, [] { return 0; });
+  }
+
+  // Connects to server, which accepts; true once the connection was reported.
+  bool openTo(Listener& server) { return openWith(server, handler, &connection); }
+  bool openWith(Listener& server, RecordingHandler& handlerOf, TcpConnection** made) {
+    startConnect(server.port, &handlerOf, made);
+    return server.accept() && handlerOf.waitFor(1);
+  }
+  // Makes userOf the user of c, on the I/O thread.
+  void attach(TcpConnection* c, RecordingUser& userOf) {
+    onIOThread(thread, [&] {
+      c->setUser(&userOf, userOf.liveness.tie());
+      return 0;
+    });
   }
 
   // Starts a connect to port on the I/O thread, as a login does.
@@ -120,25 +153,6 @@ class TcpConnectionTest : public ::testing::Test {
   RecordingUser user;  // outlives the connection, which TearDown deletes
   std::unique_ptr<Connector> connector;
   TcpConnection* connection = nullptr;
-};
-
-// A listener that accepts one connection for the test to drive.
-class Listener {
- public:
-  Listener() {
-    ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
-    acceptor.open(any, 5);
-    ACE_INET_Addr bound;
-    acceptor.get_local_addr(bound);
-    port = bound.get_port_number();
-  }
-  bool accept() {
-    ACE_Time_Value timeout(10);
-    return acceptor.accept(peer, nullptr, &timeout) == 0;
-  }
-  ACE_SOCK_Acceptor acceptor;
-  ACE_SOCK_Stream peer;
-  std::uint16_t port = 0;
 };
 
 }  // namespace
@@ -171,9 +185,7 @@ TEST_F(TcpConnectionTest, SilentServerTimesOutAfterThreeSecondsThroughHandleTime
 TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
   TraceCapture capture;
   Listener server;
-  connectTo(server.port);
-  ASSERT_TRUE(server.accept());
-  ASSERT_TRUE(handler.waitFor(1));
+  ASSERT_TRUE(openTo(server));
   EXPECT_TRUE(handler.at(0).open);
   std::string remote = "127.0.0.1:" + std::to_string(server.port);
   EXPECT_EQ(1u, capture.count(5, "(halv::TcpConnection::open) New connection from " + remote + " fd:"));
@@ -199,15 +211,10 @@ TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
 TEST_F(TcpConnectionTest, BytesBeforeAttachmentAreDroppedAndLaterOnesDelivered) {
   TraceCapture capture;
   Listener server;
-  connectTo(server.port);
-  ASSERT_TRUE(server.accept());
-  ASSERT_TRUE(handler.waitFor(1));
+  ASSERT_TRUE(openTo(server));
   server.peer.send_n("early", 5);
   ASSERT_TRUE(capture.waitFor(6, "recv 5 byte"));
-  onIOThread(thread, [&] {
-    connection->setUser(&user, user.liveness.tie());
-    return 0;
-  });
+  attach(connection, user);
   server.peer.send_n("late", 4);
   ASSERT_TRUE(user.waitData(4));
   EXPECT_EQ("late", user.data());
@@ -218,13 +225,8 @@ TEST_F(TcpConnectionTest, BytesBeforeAttachmentAreDroppedAndLaterOnesDelivered) 
 TEST_F(TcpConnectionTest, AReadThatWouldBlockKeepsTheConnection) {
   TraceCapture capture;
   Listener server;
-  connectTo(server.port);
-  ASSERT_TRUE(server.accept());
-  ASSERT_TRUE(handler.waitFor(1));
-  onIOThread(thread, [&] {
-    connection->setUser(&user, user.liveness.tie());
-    return 0;
-  });
+  ASSERT_TRUE(openTo(server));
+  attach(connection, user);
   EXPECT_EQ(0, onIOThread(thread, [&] { return connection->handle_input(connection->get_handle()); }));
   EXPECT_EQ(0u, capture.count(2, "read error, will be closed."));
   server.peer.send_n("still", 5);
@@ -240,13 +242,8 @@ TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
     RecordingHandler freshHandler;
     RecordingUser user;
     TcpConnection* c = nullptr;
-    startConnect(server.port, &freshHandler, &c);
-    ASSERT_TRUE(server.accept());
-    ASSERT_TRUE(freshHandler.waitFor(1));
-    onIOThread(thread, [&] {
-      c->setUser(&user, user.liveness.tie());
-      return 0;
-    });
+    ASSERT_TRUE(openWith(server, freshHandler, &c));
+    attach(c, user);
     if (reset) {
       linger l{1, 0};
       server.peer.set_option(SOL_SOCKET, SO_LINGER, &l, sizeof l);
@@ -269,9 +266,7 @@ TEST_F(TcpConnectionTest, PeerCloseAndReadErrorEachEndTheConnectionOnce) {
 TEST_F(TcpConnectionTest, DeletingAnOpenConnectionClosesItWithoutTellingTheUser) {
   TraceCapture capture;
   Listener server;
-  connectTo(server.port);
-  ASSERT_TRUE(server.accept());
-  ASSERT_TRUE(handler.waitFor(1));
+  ASSERT_TRUE(openTo(server));
   onIOThread(thread, [&] {
     connection->setUser(&user, user.liveness.tie());
     delete connection;
