@@ -33,66 +33,83 @@ void feed(TestSession& s, const std::string& data, const std::vector<std::size_t
 
 }  // namespace
 
-TEST(SessionFraming, TwoWholeMessagesInOneReadAreHandedOverInPlace) {
-  TraceCapture capture;
+// A stream of messages cut into reads: after each read the framer's state
+// and the bytes it holds; at the end every message whole and in order,
+// handed over in place (straight from the input) or from the session's
+// buffer where a read ended inside it.
+struct Split {
+  const char* name;
+  std::vector<std::uint32_t> bodyLengths;
+  std::vector<std::size_t> cuts;  // where the reads end
+  std::vector<int> stateAfterRead;
+  std::vector<unsigned> heldAfterRead;
+  std::vector<bool> inPlace;  // per message
+};
+
+class SessionFramingSplit : public ::testing::TestWithParam<Split> {};
+
+TEST_P(SessionFramingSplit, HandsOverEveryMessageWholeAndHoldsOnlyTheUnfinishedOne) {
+  const Split& c = GetParam();
+  std::vector<std::string> sent;
+  std::vector<std::size_t> offsets;
+  std::string stream;
+  for (std::size_t i = 0; i < c.bodyLengths.size(); ++i) {
+    sent.push_back(message(c.bodyLengths[i], static_cast<char>('a' + i)));
+    offsets.push_back(stream.size());
+    stream += sent.back();
+  }
   TestSession s;
-  std::string stream = message(8, 'a') + message(1172, 'b');
-  s.onData(stream.data(), static_cast<unsigned>(stream.size()));
-  ASSERT_EQ(2u, s.messages.size());
-  EXPECT_EQ(message(8, 'a'), s.messages[0]);
-  EXPECT_EQ(message(1172, 'b'), s.messages[1]);
-  EXPECT_EQ(stream.data(), s.pointers[0]);
-  EXPECT_EQ(stream.data() + 36, s.pointers[1]);
-  EXPECT_EQ(0u, capture.count(4, "BufferState from"));
-  EXPECT_EQ(1u, capture.count(5, "(halv::SessionBase::onData) session recv 1236 bytes"));
+  std::vector<std::size_t> ends = c.cuts;
+  ends.push_back(stream.size());
+  std::size_t from = 0;
+  for (std::size_t r = 0; r < ends.size(); ++r) {
+    s.onData(stream.data() + from, static_cast<unsigned>(ends[r] - from));
+    from = ends[r];
+    EXPECT_EQ(c.stateAfterRead[r], s.currentBufferState()) << "read " << r;
+    EXPECT_EQ(c.heldAfterRead[r], s.partialBytes()) << "read " << r;
+  }
+  ASSERT_EQ(sent, s.messages);
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const bool fromInput = s.pointers[i] >= stream.data() && s.pointers[i] < stream.data() + stream.size();
+    EXPECT_EQ(c.inPlace[i], fromInput) << "message " << i;
+    if (c.inPlace[i]) {
+      EXPECT_EQ(stream.data() + offsets[i], s.pointers[i]) << "message " << i;
+    }
+  }
 }
 
-TEST(SessionFraming, SplitAfterTenBytesWalksTheStates) {
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionFramingSplit,
+    ::testing::Values(
+        Split{"TwoWholeMessagesInOneRead", {8, 1172}, {}, {SessionBase::BS_IDLE}, {0}, {true, true}},
+        Split{"SplitAfterTenBytes", {100}, {10}, {SessionBase::BS_PART_HEADER, SessionBase::BS_IDLE}, {10, 0}, {false}},
+        Split{"ReadEndingExactlyAfterAHeader", {8}, {28}, {SessionBase::BS_PART_BODY, SessionBase::BS_IDLE}, {28, 0},
+              {false}},
+        Split{"EndOfOneMessageAndTheWholeNextInOneRead",
+              {50, 20},
+              {40},
+              {SessionBase::BS_PART_BODY, SessionBase::BS_IDLE},
+              {40, 0},
+              {false, true}},
+        Split{"EmptyBodySplitInsideItsHeader", {0}, {5}, {SessionBase::BS_PART_HEADER, SessionBase::BS_IDLE}, {5, 0},
+              {false}}),
+    [](const ::testing::TestParamInfo<Split>& info) { return std::string(info.param.name); });
+
+TEST(SessionFraming, StateChangesAreTracedAndWholeReadsChangeNone) {
   TraceCapture capture;
+  {
+    TestSession s;
+    std::string stream = message(8, 'a') + message(1172, 'b');
+    s.onData(stream.data(), static_cast<unsigned>(stream.size()));
+    EXPECT_EQ(0u, capture.count(4, "BufferState from"));
+    EXPECT_EQ(1u, capture.count(5, "(halv::SessionBase::onData) session recv 1236 bytes"));
+  }
   TestSession s;
-  std::string m = message(100, 'x');
-  feed(s, m, {10});
-  ASSERT_EQ(1u, s.messages.size());
-  EXPECT_EQ(m, s.messages[0]);
+  feed(s, message(100, 'x'), {10});
   long a = capture.indexOf(4, "BufferState from 0 to 1");
   long b = capture.indexOf(4, "BufferState from 1 to 2");
   long c = capture.indexOf(4, "BufferState from 2 to 0");
   EXPECT_TRUE(a >= 0 && a < b && b < c) << capture.dump();
-  EXPECT_EQ(SessionBase::BS_IDLE, s.currentBufferState());
-}
-
-TEST(SessionFraming, ReadEndingExactlyAfterAHeaderWaitsForTheBody) {
-  TestSession s;
-  std::string m = message(8, 'h');
-  s.onData(m.data(), 28);
-  EXPECT_EQ(SessionBase::BS_PART_BODY, s.currentBufferState());
-  EXPECT_EQ(28u, s.partialBytes());
-  EXPECT_TRUE(s.messages.empty());
-  s.onData(m.data() + 28, 8);
-  ASSERT_EQ(1u, s.messages.size());
-  EXPECT_EQ(m, s.messages[0]);
-}
-
-TEST(SessionFraming, EndOfOneMessageAndTheWholeNextInOneRead) {
-  TestSession s;
-  std::string first = message(50, '1'), second = message(20, '2');
-  std::string stream = first + second;
-  s.onData(stream.data(), 40);
-  s.onData(stream.data() + 40, static_cast<unsigned>(stream.size() - 40));
-  ASSERT_EQ(2u, s.messages.size());
-  EXPECT_EQ(first, s.messages[0]);
-  EXPECT_EQ(second, s.messages[1]);
-  EXPECT_NE(stream.data() + 40, s.pointers[0]);       // reassembled in the session's buffer
-  EXPECT_EQ(stream.data() + first.size(), s.pointers[1]);  // straight from the input
-}
-
-TEST(SessionFraming, EmptyBodyMessageSplitInsideItsHeaderIsHandedOverAtOnce) {
-  TestSession s;
-  std::string m = message(0, 'z');
-  s.onData(m.data(), 5);
-  s.onData(m.data() + 5, 23);
-  ASSERT_EQ(1u, s.messages.size());
-  EXPECT_EQ(SessionBase::BS_IDLE, s.currentBufferState());
 }
 
 TEST(SessionFraming, RandomSplitsOfALongStreamKeepEveryMessage) {

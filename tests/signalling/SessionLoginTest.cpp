@@ -150,14 +150,38 @@ TEST_F(SessionLogin, LoginResponseLengthsAndALaterRefusal) {
   EXPECT_TRUE(capture.contains(2, "(halv::ClientSessionImp::createCall) not login!"));
 }
 
-TEST_F(SessionLogin, RefusalWithTextReachesTheUser) {
-  peer.replyToLoginWithText(ERR_LOGIN_WITH_TEXT, "wrong password");
-  openSession(nullptr);
-  session->login("pc-client", "x");
-  ASSERT_TRUE(user.waitFor(1));
-  EXPECT_EQ(std::vector<std::string>{"login 0 0 -9"}, user.events());
-  EXPECT_FALSE(session->isLoggedIn());
+// The first answer to a login, as the peer is scripted to give it, and what
+// the session user is told of it.
+struct Answer {
+  const char* name;
+  void (*script)(SignallingPeer&);
+  const char* told;
+  bool loggedIn;
+};
+
+class SessionLoginAnswer : public PeerSessionTest, public ::testing::WithParamInterface<Answer> {};
+
+TEST_P(SessionLoginAnswer, ReachesTheUserAndDecidesTheLogin) {
+  const Answer& c = GetParam();
+  c.script(peer);
+  ASSERT_TRUE(logIn(nullptr));
+  EXPECT_EQ(std::vector<std::string>{c.told}, user.events());
+  EXPECT_EQ(c.loggedIn, session->isLoggedIn());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionLoginAnswer,
+    ::testing::Values(Answer{"Accepted", [](SignallingPeer&) {}, "login 5 7 0", true},
+                      Answer{"Refused", [](SignallingPeer& p) { p.replyToLogin(3); }, "login 5 7 3", false},
+                      Answer{"RefusedWithText",
+                             [](SignallingPeer& p) { p.replyToLoginWithText(ERR_LOGIN_WITH_TEXT, "wrong password"); },
+                             "login 0 0 -9", false},
+                      Answer{"OneByteShort",
+                             [](SignallingPeer& p) {
+                               p.setReplyShape(SignallingPeer::Reply::kLogin, SignallingPeer::ReplyShape{131, {}});
+                             },
+                             "error -11", false}),
+    [](const ::testing::TestParamInfo<Answer>& info) { return std::string(info.param.name); });
 
 TEST_F(SessionLogin, SecondLoginOnARefusedSessionReplacesTheConnection) {
   peer.replyToLogin(3);
