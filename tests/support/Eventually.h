@@ -11,7 +11,7 @@ bool eventually(Predicate holds, std::chrono::milliseconds timeout = std::chrono
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!holds()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a poll: the state tells no one
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a poll: such state tells no one it changed
   }
   return true;
 }
