@@ -60,18 +60,9 @@ int exitCodeOf(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// isProcessRunning(name) as user gives it once it is wanted, waiting at most
-// 10 s for the process list to catch up.
+// settledProcessAnswer(name, wanted), asked as user.
 int answerAs(uid_t user, const std::string& name, int wanted) {
-  return exitCodeOf(forkAs(user, [&] {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    int answer = tolvern::isProcessRunning(name.c_str());
-    while (answer != wanted && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      answer = tolvern::isProcessRunning(name.c_str());
-    }
-    return answer;
-  }));
+  return exitCodeOf(forkAs(user, [&] { return settledProcessAnswer(name, wanted); }));
 }
 
 // A copy of the stand-in client at dir/image, run as user with argv0 as its

@@ -1,6 +1,10 @@
 #include "StandInClient.h"
 
+#include "ProcessCheck.h"
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "TestFiles.h"
 #include "TestPlatform.h"
@@ -23,6 +27,17 @@ std::string swapAsciiCase(const std::string& name) {
     else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return swapped;
+}
+
+int settledProcessAnswer(const std::string& name, int wanted) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int answer = tolvern::isProcessRunning(name.c_str());
+  while (answer != wanted && std::chrono::steady_clock::now() < deadline) {
+    // The process list has no notification to wait on: poll it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = tolvern::isProcessRunning(name.c_str());
+  }
+  return answer;
 }
 
 }  // namespace tolverntest

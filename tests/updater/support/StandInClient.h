@@ -22,6 +22,10 @@ class StandInClient {
   std::unique_ptr<ChildProcess> process_;
 };
 
+// isProcessRunning(name) once it gives wanted, polling at most 10 s for the
+// process list to catch up with a process that was just started or ended.
+int settledProcessAnswer(const std::string& name, int wanted);
+
 // name with the case of every ASCII letter swapped.
 std::string swapAsciiCase(const std::string& name);
 
