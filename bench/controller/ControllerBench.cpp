@@ -12,6 +12,7 @@
 #include "PlainClient.h"
 #include "RatioReporter.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,31 @@ halvbench::ImmediatePeer& peer() {
   return *p;
 }
 
+// Splits a timed iteration into its two phases, each as a counter of
+// microseconds per iteration beside the total, so that a ratio that misses
+// its goal shows where the time goes.
+class PhaseClock {
+ public:
+  void start() { last = Clock::now(); }
+  // Adds the time since start() or the previous lap to phase.
+  void lap(double& phase) {
+    Clock::time_point now = Clock::now();
+    phase += std::chrono::duration<double, std::micro>(now - last).count();
+    last = now;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point last;
+};
+
+void reportPhases(benchmark::State& state, const char* first, double firstUs, const char* second, double secondUs) {
+  const double n = static_cast<double>(state.iterations());
+  if (n <= 0) return;
+  state.counters[first] = firstUs / n;
+  state.counters[second] = secondUs / n;
+}
+
 struct QuietHost : HalvaneNotify {
   void onServerDetected(const ServerInfo*) override {}
   void onMirrorEnd(const int*) override {}
@@ -35,8 +61,15 @@ void BM_ControllerConnectAndStart(benchmark::State& state) {
   QuietHost host;
   HalvaneIntf* controller = createHalvane(&host);
   halvbench::PathCounters counters;
+  PhaseClock clock;
+  double connectUs = 0, startUs = 0;
   for (auto _ : state) {
-    if (controller->connectServer("127.0.0.1", peer().port()) != 0 || controller->startMirror() != 0) {
+    clock.start();
+    int rc = controller->connectServer("127.0.0.1", peer().port());
+    clock.lap(connectUs);
+    if (rc == 0) rc = controller->startMirror();
+    clock.lap(startUs);
+    if (rc != 0) {
       state.SkipWithError("the road failed");
       break;
     }
@@ -47,18 +80,25 @@ void BM_ControllerConnectAndStart(benchmark::State& state) {
     state.ResumeTiming();
   }
   counters.finish(state);
+  reportPhases(state, "login_us", connectUs, "setup_us", startUs);
   delete controller;
 }
 BENCHMARK(BM_ControllerConnectAndStart)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PlainLoginAndSetup(benchmark::State& state) {
   halvbench::PathCounters counters;
+  PhaseClock clock;
+  double loginUs = 0, setupUs = 0;
   for (auto _ : state) {
+    clock.start();
     halvbench::PlainClient client(peer().port());
     client.login();
+    clock.lap(loginUs);
     client.setup(1);
+    clock.lap(setupUs);
   }
   counters.finish(state);
+  reportPhases(state, "login_us", loginUs, "setup_us", setupUs);
 }
 BENCHMARK(BM_PlainLoginAndSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
