@@ -4,6 +4,7 @@
 // the same peer, and beside a raw loopback ping-pong of the same message
 // sizes (the floor).
 #include "HalvaneIntf.h"
+#include "QuorrelIntf.h"
 
 #include "AllocationCount.h"
 #include "ImmediatePeer.h"
@@ -84,6 +85,23 @@ void BM_ControllerConnectAndStart(benchmark::State& state) {
   delete controller;
 }
 BENCHMARK(BM_ControllerConnectAndStart)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The media adapter's own start, which startMirror ends with (the stand-in
+// starts its streaming thread there): a part of the road that neither the
+// plain client nor the ping-pong has, shown apart.
+void BM_AdapterStartMedia(benchmark::State& state) {
+  QuietHost host;
+  HalvaneIntf* controller = createHalvane(&host);
+  QuorrelIntf* adapter = controller->mediaAdapter();
+  for (auto _ : state) {
+    adapter->startMedia();
+    state.PauseTiming();
+    adapter->stopMedia();
+    state.ResumeTiming();
+  }
+  delete controller;
+}
+BENCHMARK(BM_AdapterStartMedia)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PlainLoginAndSetup(benchmark::State& state) {
   halvbench::PathCounters counters;
