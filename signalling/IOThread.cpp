@@ -10,7 +10,7 @@ IOThread::~IOThread() {
   // The loop may still read into the buffer: it goes only once the loop has ended.
   char* owned = buffer;
   buffer = nullptr;
-  if (onOwnThread()) {
+  if (isCurrentThread()) {
     freeWhenLoopEnds([owned] { delete[] owned; });
     return;
   }

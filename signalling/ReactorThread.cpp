@@ -3,8 +3,6 @@
 #include "ReactorThreadImp.h"
 #include "ResultCodes.h"
 
-#include <ace/OS_NS_Thread.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,8 +26,6 @@ void ReactorThread::stopAndWait() {
 
 void ReactorThread::freeWhenLoopEnds(std::function<void()> work) { afterLoop.push_back(std::move(work)); }
 
-bool ReactorThread::onOwnThread() const { return impl && impl->onOwnThread(); }
-
 int ReactorThread::start(bool wait) { return impl ? impl->start(wait) : ERR_NULL; }
 
 int ReactorThread::stop() { return impl ? impl->stop() : ERR_NULL; }
@@ -47,15 +43,7 @@ int ReactorThread::postEvent(IEvent* event) { return impl ? impl->postEvent(even
 
 ACE_Reactor* ReactorThread::reactor() const { return impl ? impl->reactor : nullptr; }
 
-bool ReactorThread::isCurrentThread() const {
-  if (!impl) return false;
-  ACE_thread_t id = impl->threadId.load();
-  return id != 0 && ACE_OS::thr_equal(ACE_Thread::self(), id);
-}
-
-}  // namespace halv
-
-namespace halv {
+bool ReactorThread::isCurrentThread() const { return impl && impl->onOwnThread(); }
 
 void ReactorThread::assertInLoopThread(const char* function) const {
   if (!impl || !impl->loopAlive() || isCurrentThread()) return;

@@ -55,7 +55,6 @@ class ReactorThread {
   // Destructors of derived threads running on the thread itself: work
   // (freeing what the loop may still read) done only once the loop has ended.
   void freeWhenLoopEnds(std::function<void()> work);
-  bool onOwnThread() const;
 
   ReactorThreadImp* impl;  // owned
 

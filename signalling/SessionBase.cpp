@@ -14,7 +14,6 @@
 
 namespace halv {
 
-
 SessionBase::SessionBase(ICallUser* callUser, ReactorThread* loopThread) : callUser(callUser), loopThread(loopThread) {}
 
 SessionBase::~SessionBase() {
