@@ -95,12 +95,6 @@ class Liveness {
     state->open = false;
   }
 
-  // Any thread. False once closed; a snapshot, for diagnostics and asserts.
-  bool isOpen() const {
-    std::lock_guard<std::recursive_mutex> hold(state->lock);
-    return state->open;
-  }
-
  private:
   std::shared_ptr<State> state;
 };
