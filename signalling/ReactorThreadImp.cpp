@@ -234,14 +234,38 @@ int ReactorThreadImp::postEvent(IEvent* event) {
       eventQueue.splice(eventQueue.end(), spareNodes, spareNodes.begin());
       eventQueue.back() = event;
     }
+    queued.store(true);
   }
   // A queue that was not empty already has a notification pending, or is
-  // taken after the current slice: one notification serves a whole burst.
-  if (wasEmpty) {
+  // taken before the thread next waits: one notification at most serves a
+  // whole burst. A thread that is awake takes the queue before it next
+  // dispatches and needs none. queued is stored before waiting is read, and
+  // the thread stores waiting before it reads queued (both sequentially
+  // consistent), so that either this post notifies or the thread sees the
+  // queue before it blocks.
+  if (wasEmpty && waiting.load()) {
     notifications.fetch_add(1, std::memory_order_relaxed);
     reactor->notify(queueHandler, ACE_Event_Handler::READ_MASK, nullptr);
   }
   return 0;
+}
+
+int ReactorThreadImp::dispatchOnce(const ACE_Time_Value& wait) {
+  ACE_Time_Value left = wait;
+  bool ran = false;
+  if (left != ACE_Time_Value::zero) waiting.store(true);
+  if (queued.load()) {
+    // The reactor is still polled afterwards, so that a host posting
+    // without pause cannot starve the sockets.
+    waiting.store(false);
+    drainQueue();
+    ran = true;
+    left = ACE_Time_Value::zero;
+  }
+  int dispatched = reactor->handle_events(left);
+  waiting.store(false);
+  if (dispatched < 0) return dispatched;
+  return ran ? dispatched + 1 : dispatched;
 }
 
 void ReactorThreadImp::runSlice(const ACE_Time_Value& slice) {
@@ -250,7 +274,7 @@ void ReactorThreadImp::runSlice(const ACE_Time_Value& slice) {
   LoopClock::time_point quietUntil = now;  // polls, rather than blocks, until then
   for (LoopClock::time_point t = now; t < end; t = LoopClock::now()) {
     ACE_Time_Value wait = t < quietUntil ? ACE_Time_Value::zero : timeValueOf(end - t);
-    int dispatched = reactor->handle_events(wait);
+    int dispatched = dispatchOnce(wait);
     if (dispatched < 0) return;  // ended by stop(), or the reactor failed: the loop's own test decides
     if (dispatched > 0) quietUntil = LoopClock::now() + kPollAfterDispatch;
   }
@@ -326,6 +350,7 @@ void ReactorThreadImp::processEvents(std::list<IEvent*>& events) {
 void ReactorThreadImp::takeEvents(std::list<IEvent*>& events) {
   ACE_Guard<ACE_Thread_Mutex> guard(queueLock);
   events.swap(eventQueue);
+  queued.store(false);
 }
 
 void ReactorThreadImp::recycleNodes(std::list<IEvent*>& ran) {
@@ -335,6 +360,9 @@ void ReactorThreadImp::recycleNodes(std::list<IEvent*>& ran) {
 }
 
 void ReactorThreadImp::drainQueue() {
+  // Dispatching, the reactor does not wait again before handle_events
+  // returns: posts from now on need no notification.
+  waiting.store(false);
   std::list<IEvent*> events;
   takeEvents(events);
   processEvents(events);

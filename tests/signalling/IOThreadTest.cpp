@@ -1,5 +1,6 @@
 // The I/O thread: start, posting order and batching, notifications, failing
 // events, timers, stop and destruction.
+#include "Eventually.h"
 #include "IOThread.h"
 #include "ReactorThreadImp.h"
 #include "Recorder.h"
@@ -88,7 +89,9 @@ TEST_F(IOThreadTest, StartWithWaitReturnsOnceRunningAndEventsRunOnTheThread) {
   EXPECT_NE(nullptr, thread.reactor());
 }
 
-TEST_F(IOThreadTest, BurstCostsOneNotificationAndRunsInPostingOrder) {
+// A thread busy with an event takes the queue before it next dispatches:
+// a burst posted meanwhile needs no wake-up at all.
+TEST_F(IOThreadTest, BurstToABusyThreadCostsNoNotificationAndRunsInPostingOrder) {
   Gate gate;
   ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
               gate.entered.set_value();
@@ -97,11 +100,30 @@ TEST_F(IOThreadTest, BurstCostsOneNotificationAndRunsInPostingOrder) {
   gate.entered.get_future().wait();
   unsigned long before = thread.implementation()->notificationCount();
   for (int i = 1; i <= 500; ++i) ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, i)));
-  EXPECT_EQ(before + 1, thread.implementation()->notificationCount());
+  EXPECT_EQ(before, thread.implementation()->notificationCount());
   gate.open.set_value();
   ASSERT_TRUE(journal.releases.waitFor(501));
   std::vector<int> runs = journal.runs.items();
   for (int i = 0; i <= 500; ++i) EXPECT_EQ(i, runs[static_cast<std::size_t>(i)]);
+}
+
+// A post to a thread blocked in its reactor wait wakes it with one
+// notification. The thread leaves its wait for a moment at each slice's end,
+// where a post needs none: every round may give at most one, and the rounds
+// together must give some.
+TEST_F(IOThreadTest, APostToAWaitingThreadNotifiesIt) {
+  ReactorThreadImp* impl = thread.implementation();
+  unsigned long notified = 0;
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(halvtest::eventually([impl] { return impl->inBlockingWait(); }));
+    unsigned long before = impl->notificationCount();
+    ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, round)));
+    ASSERT_TRUE(journal.releases.waitFor(static_cast<std::size_t>(round) + 1));
+    unsigned long delta = impl->notificationCount() - before;
+    EXPECT_LE(delta, 1u) << "round " << round;
+    notified += delta;
+  }
+  EXPECT_GE(notified, 1u);
 }
 
 // The queue reuses the nodes of batches that have run: bursts smaller and
