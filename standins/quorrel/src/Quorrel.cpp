@@ -44,7 +44,7 @@ void emitTrace(unsigned level, const char* tag, const std::string& message) {
 class QuorrelStandin : public QuorrelIntf {
  public:
   QuorrelStandin() { ++createdCount; }
-  ~QuorrelStandin() override { stopStream(); }
+  ~QuorrelStandin() override { endStreamThread(); }
 
   int initMedia() override { return note("initMedia", [this] { ++state_.initCount; return 0; }); }
   int getScreenCount() override { return note("getScreenCount", [] { return 1; }); }
@@ -126,26 +126,57 @@ class QuorrelStandin : public QuorrelIntf {
     return result;
   }
 
+  // The streaming thread is started once and parked while the media is
+  // stopped, so that startMedia only wakes it: a host timing its own calls
+  // should not be timing this stand-in's thread start.
   void startStream() {
     std::lock_guard<std::mutex> guard(streamLock_);
-    stopping_ = false;
-    streamer_ = std::thread([this] { streamLoop(); });
+    streaming_ = true;
+    if (!streamer_.joinable()) {
+      streamer_ = std::thread([this] { streamThread(); });
+      return;
+    }
+    wake_.notify_all();
   }
 
+  // Returns once the streaming thread is parked: no datagram follows.
   void stopStream() {
+    std::unique_lock<std::mutex> guard(streamLock_);
+    streaming_ = false;
+    wake_.notify_all();
+    parkedChanged_.wait(guard, [this] { return parked_ || !streamer_.joinable(); });
+  }
+
+  void endStreamThread() {
     std::thread streamer;
     {
       std::lock_guard<std::mutex> guard(streamLock_);
-      stopping_ = true;
+      streaming_ = false;
+      quitting_ = true;
       streamer.swap(streamer_);
     }
     wake_.notify_all();
     if (streamer.joinable()) streamer.join();
   }
 
+  void streamThread() {
+    std::unique_lock<std::mutex> guard(streamLock_);
+    for (;;) {
+      parked_ = true;
+      parkedChanged_.notify_all();
+      wake_.wait(guard, [this] { return streaming_ || quitting_; });
+      if (quitting_) return;
+      parked_ = false;
+      guard.unlock();
+      stream();
+      guard.lock();
+    }
+  }
+
   // One datagram per frame interval to the remote address and port of the
-  // moment: "QRLM", the frame number and the frame rate, big-endian.
-  void streamLoop() {
+  // moment: "QRLM", the frame number and the frame rate, big-endian. Until
+  // the media is stopped.
+  void stream() {
     platform::SocketHandle socket = platform::udpOpen();
     for (std::uint32_t frame = 0;; ++frame) {
       std::string ip;
@@ -169,7 +200,8 @@ class QuorrelStandin : public QuorrelIntf {
         }
       }
       std::unique_lock<std::mutex> guard(streamLock_);
-      if (wake_.wait_for(guard, std::chrono::milliseconds(1000 / frameRate), [this] { return stopping_; })) break;
+      if (wake_.wait_for(guard, std::chrono::milliseconds(1000 / frameRate), [this] { return !streaming_ || quitting_; }))
+        break;
     }
     if (socket != platform::kInvalidSocket) platform::socketClose(socket);
   }
@@ -177,9 +209,12 @@ class QuorrelStandin : public QuorrelIntf {
   std::mutex lock_;  // guards state_
   QuorrelSnapshot state_;
 
-  std::mutex streamLock_;  // guards stopping_ and streamer_
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  std::mutex streamLock_;  // guards the four flags below and streamer_
+  std::condition_variable wake_;           // streaming_ or quitting_ changed
+  std::condition_variable parkedChanged_;  // parked_ changed
+  bool streaming_ = false;
+  bool quitting_ = false;
+  bool parked_ = false;  // the thread waits for the next start
   std::thread streamer_;
 };
 
