@@ -1,5 +1,6 @@
 #include "ReactorThreadImp.h"
 
+#include "BusyWait.h"
 #include "ResultCodes.h"
 #include "Trace.h"
 
@@ -67,7 +68,9 @@ void adoptOrphan(ACE_hthread_t thread) {
 // until it has been quiet this long. A round trip is a request out and its
 // answer back, often with the host's next request close behind: met while
 // the thread polls, neither needs a sleeping thread woken, which costs more
-// than the loopback trip itself. Idle, the thread blocks as before.
+// than the loopback trip itself. Idle, the thread blocks as before. On a
+// single processor the thread never polls: it would hold up the very
+// threads it waits for.
 constexpr std::chrono::microseconds kPollAfterDispatch{200};
 
 using LoopClock = std::chrono::steady_clock;
@@ -272,11 +275,12 @@ void ReactorThreadImp::runSlice(const ACE_Time_Value& slice) {
   const LoopClock::time_point now = LoopClock::now();
   const LoopClock::time_point end = now + std::chrono::seconds(slice.sec()) + std::chrono::microseconds(slice.usec());
   LoopClock::time_point quietUntil = now;  // polls, rather than blocks, until then
+  const LoopClock::duration pollAfterDispatch = busyWaitPays() ? kPollAfterDispatch : LoopClock::duration::zero();
   for (LoopClock::time_point t = now; t < end; t = LoopClock::now()) {
     ACE_Time_Value wait = t < quietUntil ? ACE_Time_Value::zero : timeValueOf(end - t);
     int dispatched = dispatchOnce(wait);
     if (dispatched < 0) return;  // ended by stop(), or the reactor failed: the loop's own test decides
-    if (dispatched > 0) quietUntil = LoopClock::now() + kPollAfterDispatch;
+    if (dispatched > 0) quietUntil = LoopClock::now() + pollAfterDispatch;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "QuorrelIntf.h"
 #include "ServerDiscovery.h"
 
+#include "BusyWait.h"
 #include "ResultCodes.h"
 #include "SecretWipe.h"
 #include "ServerAddr.h"
@@ -18,6 +19,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <chrono>
 #include <cstring>
 
 using halvane::CallbackRelay;
@@ -27,6 +29,10 @@ namespace {
 constexpr const char* kUserName = "pc-client";
 constexpr std::uint16_t kFirstDiscoveryPort = 8090;
 constexpr std::size_t kMaxAddressText = 15;  // the longest dotted IPv4 text
+// A near server answers a login or a set-up within a few hundred
+// microseconds: the host thread looks for the answer this long before it
+// sleeps on replyEvent, since being woken would cost about as much again.
+constexpr std::chrono::microseconds kLookBeforeSleep{500};
 
 }  // namespace
 
@@ -96,26 +102,36 @@ Halvane::State Halvane::dropSession() {
   return was;
 }
 
-void Halvane::expectReply(Request request) {
-  change([&](State& s) { s.awaited = request; });
+unsigned Halvane::expectReply(Request request) {
+  unsigned serial = 0;
+  change([&](State& s) {
+    s.awaited = request;
+    serial = s.awaitedSerial = ++s.lastSerial;
+  });
   replyEvent.reset();
+  return serial;
 }
 
 void Halvane::reply(Request answers, int result) {
-  bool awaited = false;
+  unsigned serial = 0;
   change([&](State& s) {
     if (s.awaited == Request::kNone || (answers != Request::kAny && answers != s.awaited)) return;
     s.awaited = Request::kNone;
     s.replyResult = result;
-    awaited = true;
+    serial = s.awaitedSerial;
   });
-  if (awaited) replyEvent.signal();
+  if (serial == 0) return;
+  // The event first: a host thread that sees answeredSerial goes on to its
+  // next request, whose reset must not come before this signal.
+  replyEvent.signal();
+  answeredSerial.store(serial);
 }
 
-int Halvane::awaitReply(const char* function, const char* what) {
+int Halvane::awaitReply(unsigned serial, const char* function, const char* what) {
   unsigned seconds = replyTimeoutSeconds;
   ACE_Time_Value timeout(static_cast<time_t>(seconds), 0);
-  if (replyEvent.wait(&timeout, 0 /* relative */) != 0) {
+  bool soon = halv::busyWaitFor(kLookBeforeSleep, [this, serial] { return answeredSerial.load() == serial; });
+  if (!soon && replyEvent.wait(&timeout, 0 /* relative */) != 0) {
     HALV_TRACE(2, "src\\Halvane", function, "no answer to the %s within %d s", what, static_cast<int>(seconds));
     change([](State& s) { s.awaited = Request::kNone; });
     dropSession();
@@ -155,12 +171,12 @@ int Halvane::connectServer(const char* ip, unsigned short port) {
   if (!settings.loginPasswordSet)
     HV_TRACE(3, "connectServer",
              "the login password is not set: it belongs in VexoClient.ini, section [Login], key password");
-  expectReply(Request::kLogin);
+  unsigned login = expectReply(Request::kLogin);
   int rc = newSession->login(kUserName, settings.loginPassword);
   halv::wipeSecret(settings.loginPassword);
   if (rc == halv::ERR_FAILED) return rc;  // nothing was sent: no answer will come
 
-  int result = awaitReply("Halvane::connectServer", "login");
+  int result = awaitReply(login, "Halvane::connectServer", "login");
   if (result == 0) {
     boost::shared_ptr<halv::Call> newCall = newSession->createCall(newRelay.get());
     if (!newCall) return halv::ERR_FAILED;
@@ -191,9 +207,9 @@ int Halvane::startMirror() {
   std::strcpy(equipment.softwareVersion, "0.0.00000");
   std::strcpy(equipment.systemVersion, "0.0.0.0");
 
-  expectReply(Request::kSetup);
+  unsigned setup = expectReply(Request::kSetup);
   now.call->setup(info, media, equipment);
-  int result = awaitReply("Halvane::startMirror", "setup");
+  int result = awaitReply(setup, "Halvane::startMirror", "setup");
   if (result != 0) return result;
   // The adapter reads the record while it is consistent.
   change([&](State& s) {

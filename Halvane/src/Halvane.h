@@ -14,7 +14,7 @@
 // snapshot() and changed through change(). The lock is never held while the
 // signalling client is called (it may call back at once on the I/O thread)
 // nor while a HalvaneNotify callback runs. The host/I-O hand-over of a
-// result is replyEvent with State::replyResult.
+// result is replyEvent (and answeredSerial) with State::replyResult.
 #include "HalvaneIntf.h"
 
 #include "Call.h"
@@ -98,6 +98,8 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
     MediaConfig mediaConfig;  // the adapter holds its address and reads it under stateLock
     int replyResult = 0;
     Request awaited = Request::kNone;
+    unsigned awaitedSerial = 0;  // of the awaited request; 0 for none yet
+    unsigned lastSerial = 0;     // the last request's serial
     int mediaMode = 0;
     bool fullscreen = false;
     std::string serverIp;
@@ -115,13 +117,15 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
   // the session back. Call without stateLock held.
   State dropSession();
 
-  // Before a request is sent: clears replyEvent and names the request whose
-  // answer alone may end the wait.
-  void expectReply(Request request);
-  // Waits at most the reply time-out for that answer and returns its
-  // result; on time-out it gives the session back and returns
-  // ERR_CONNECTION. function and what name the trace line.
-  int awaitReply(const char* function, const char* what);
+  // Host thread, before a request is sent: clears replyEvent and names the
+  // request whose answer alone may end the wait. Gives that request's
+  // serial, for awaitReply.
+  unsigned expectReply(Request request);
+  // Host thread. Waits at most the reply time-out for the answer to the
+  // request of that serial and returns its result; on time-out it gives the
+  // session back and returns ERR_CONNECTION. function and what name the
+  // trace line.
+  int awaitReply(unsigned serial, const char* function, const char* what);
   // An answer from a callback; dropped unless it answers the awaited request
   // (kAny answers whichever is awaited).
   void reply(Request answers, int result);
@@ -133,6 +137,10 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
   QuorrelIntf* adapter;     // never released
   std::unique_ptr<halvane::ServerDiscovery> discovery;
   ACE_Manual_Event replyEvent;
+  // The serial of the last request answered, stored once replyEvent is
+  // signalled: the host thread looks for its answer here, without a lock,
+  // before it sleeps on the event.
+  std::atomic<unsigned> answeredSerial{0};
   std::atomic<unsigned> replyTimeoutSeconds;  // from the last connectServer's settings
   std::mutex stateLock;
   State state;  // guarded by stateLock
