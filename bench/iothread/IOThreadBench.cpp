@@ -1,6 +1,8 @@
 // Post-to-run latency of one event from a host thread to the I/O thread (back
-// to back, and to a thread gone idle), and a burst of 100,000 posts, each beside a std::mutex + condition_variable
-// hand-off queue doing the same work in the same run. The events belong to
+// to back, and to a thread gone idle), and a burst of 100,000 posts, each
+// beside a std::mutex + condition_variable hand-off queue doing the same work
+// in the same run. Latency is judged by the median of single posts: the
+// time per iteration is a mean, which a few slow wake-ups can move. The events belong to
 // the benchmark and are reused, so that what is counted and timed is the
 // queue's own work: allocations are counted over each whole iteration, on
 // every thread.
@@ -10,6 +12,7 @@
 #include "AllocationCount.h"
 #include "RatioReporter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -102,6 +105,25 @@ void waitFor(std::atomic<long>& counter, long target) {
   }
 }
 
+// The latency of each post of a run, for its median.
+class LatencySamples {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Reserved at once, so that keeping samples allocates nothing in the loop.
+  explicit LatencySamples(const benchmark::State& state) { samples.reserve(static_cast<std::size_t>(state.max_iterations)); }
+  void add(Clock::duration latency) { samples.push_back(latency); }
+  // Sets post_median_us, the median of the run's posts in microseconds.
+  void finish(benchmark::State& state) {
+    if (samples.empty()) return;
+    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+    std::nth_element(samples.begin(), middle, samples.end());
+    state.counters["post_median_us"] = std::chrono::duration<double, std::micro>(*middle).count();
+  }
+
+ private:
+  std::vector<Clock::duration> samples;
+};
+
 void setAllocationsPerPost(benchmark::State& state, long allocations, long posts) {
   state.counters["allocs_per_post"] = static_cast<double>(allocations) / static_cast<double>(posts);
 }
@@ -112,6 +134,7 @@ template <typename Post>
 void postToRunLatency(benchmark::State& state, Post post, bool idle = false) {
   std::atomic<long> counter{0};
   FlagEvent event(counter);
+  LatencySamples latencies(state);
   long expected = 0;
   long before = halvbench::allocationCount();
   for (auto _ : state) {
@@ -120,10 +143,13 @@ void postToRunLatency(benchmark::State& state, Post post, bool idle = false) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       state.ResumeTiming();
     }
+    LatencySamples::Clock::time_point posted = LatencySamples::Clock::now();
     post(&event);
     waitFor(counter, ++expected);
+    latencies.add(LatencySamples::Clock::now() - posted);
   }
   setAllocationsPerPost(state, halvbench::allocationCount() - before, expected);
+  latencies.finish(state);
 }
 
 void BM_IOThreadPostLatency(benchmark::State& state) {
@@ -235,11 +261,12 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   halvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  // The goals: post-to-run latency and burst time no worse than the hand-off
-  // (medians), no allocation per post, and one notification per burst.
-  reporter.printRatios({{"BM_IOThreadPostLatency", "BM_HandOffPostLatency", 1.0},
-                        {"BM_IOThreadIdlePostLatency", "BM_HandOffIdlePostLatency", 1.0},
-                        {"BM_IOThreadBurst", "BM_HandOffBurst", 1.0}});
+  // The goals: the median post-to-run latency and the burst time no worse
+  // than the hand-off, no allocation per post, and one notification at most
+  // per burst.
+  reporter.printCounterRatio("BM_IOThreadPostLatency", "BM_HandOffPostLatency", "post_median_us", 1.0);
+  reporter.printCounterRatio("BM_IOThreadIdlePostLatency", "BM_HandOffIdlePostLatency", "post_median_us", 1.0);
+  reporter.printRatios({{"BM_IOThreadBurst", "BM_HandOffBurst", 1.0}});
   reporter.printCounter("BM_IOThreadPostLatency", "BM_HandOffPostLatency", "allocs_per_post", 0);
   reporter.printCounter("BM_IOThreadBurst", "BM_HandOffBurst", "allocs_per_post", 0);
   reporter.printCounter("BM_IOThreadBurst", "", "notifications_per_burst", 1);

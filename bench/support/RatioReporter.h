@@ -48,6 +48,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // A row per pair of medians of a counter in microseconds (a latency the
+  // benchmark measured itself); a ratio of 1.0 means as fast.
+  void printCounterRatio(const std::string& subject, const std::string& baseline, const std::string& counter,
+                         double goal) const {
+    double a, b;
+    if (!counterOf(subject, counter, a) || !counterOf(baseline, counter, b) || b <= 0) return;
+    printRow({subject + " " + counter, baseline, formatSeconds(a * 1e-6), formatSeconds(b * 1e-6), "-",
+              formatNumber(a / b), "<= " + formatNumber(goal), a / b <= goal});
+  }
+
   // A row for a counter of the subject that must stay at or below limit,
   // with the baseline's value of the same counter where it has one.
   void printCounter(const std::string& subject, const std::string& baseline, const std::string& counter,
