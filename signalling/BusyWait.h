@@ -7,6 +7,11 @@
 
 namespace halv {
 
+// How long a thread waiting for a near server's answer to a login or a
+// set-up (a few hundred microseconds on loopback) looks for it before it
+// sleeps.
+constexpr std::chrono::microseconds kNearAnswerWait{500};
+
 // Any thread. Whether this machine has more than one processor.
 bool busyWaitPays();
 

@@ -19,7 +19,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include <chrono>
 #include <cstring>
 
 using halvane::CallbackRelay;
@@ -29,10 +28,6 @@ namespace {
 constexpr const char* kUserName = "pc-client";
 constexpr std::uint16_t kFirstDiscoveryPort = 8090;
 constexpr std::size_t kMaxAddressText = 15;  // the longest dotted IPv4 text
-// A near server answers a login or a set-up within a few hundred
-// microseconds: the host thread looks for the answer this long before it
-// sleeps on replyEvent, since being woken would cost about as much again.
-constexpr std::chrono::microseconds kLookBeforeSleep{500};
 
 }  // namespace
 
@@ -130,7 +125,9 @@ void Halvane::reply(Request answers, int result) {
 int Halvane::awaitReply(unsigned serial, const char* function, const char* what) {
   unsigned seconds = replyTimeoutSeconds;
   ACE_Time_Value timeout(static_cast<time_t>(seconds), 0);
-  bool soon = halv::busyWaitFor(kLookBeforeSleep, [this, serial] { return answeredSerial.load() == serial; });
+  // Being woken from replyEvent costs about as much again as a near
+  // server's answer takes.
+  bool soon = halv::busyWaitFor(halv::kNearAnswerWait, [this, serial] { return answeredSerial.load() == serial; });
   if (!soon && replyEvent.wait(&timeout, 0 /* relative */) != 0) {
     HALV_TRACE(2, "src\\Halvane", function, "no answer to the %s within %d s", what, static_cast<int>(seconds));
     change([](State& s) { s.awaited = Request::kNone; });

@@ -2,6 +2,7 @@
 // onCallAccepted) against a peer that answers at once, beside a plain
 // blocking-socket client doing the same exchanges with the same peer, and
 // beside a raw loopback ping-pong of the same message sizes (the floor).
+#include "BusyWait.h"
 #include "CallAgent.h"
 #include "ClientSessionImp.h"
 #include "SessionTestKit.h"
@@ -15,6 +16,7 @@
 #include "RatioReporter.h"
 #include "ReactorThreadImp.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -26,7 +28,9 @@ halvbench::ImmediatePeer& peer() {
   return *p;
 }
 
-// Wakes the benchmark thread on each answer.
+// Wakes the benchmark thread on each answer. The thread waits as the
+// controller waits for its answers: it looks for one for a moment before it
+// sleeps.
 class Answers : public halv::IClientSessionUser, public halv::ICallUser {
  public:
   void onLogin(unsigned, unsigned, const int&) override { bump(); }
@@ -40,17 +44,20 @@ class Answers : public halv::IClientSessionUser, public halv::ICallUser {
   void onRequestIFrame(boost::shared_ptr<halv::Call>) override {}
 
   void waitFor(long n) {
+    if (halv::busyWaitFor(halv::kNearAnswerWait, [&] { return seen.load() >= n; })) return;
     std::unique_lock<std::mutex> g(lock);
     changed.wait(g, [&] { return count >= n; });
   }
-  long count = 0;
 
  private:
   void bump() {
     std::lock_guard<std::mutex> g(lock);
     ++count;
     changed.notify_all();
+    seen.store(count);
   }
+  long count = 0;
+  std::atomic<long> seen{0};
   std::mutex lock;
   std::condition_variable changed;
 };

@@ -3,6 +3,7 @@
 #include "ControllerKit.h"
 #include "Eventually.h"
 #include "HalvaneIntf.h"
+#include "MediaPort.h"
 #include "QuorrelStandin.h"
 #include "SignallingPeer.h"
 #include "SilentListener.h"
@@ -51,29 +52,6 @@ ConfigView view(const unsigned char (&raw)[44]) {
   return ConfigView{c.framerate, c.width, c.height, c.preset, c.rf, c.maxbitrate,
                     std::string(c.remoteIp, strnlen(c.remoteIp, 16)), c.remotePort, c.remoteAuxPort};
 }
-
-// A UDP port of the test's own for the media, on loopback.
-class MediaPort {
- public:
-  MediaPort() : socket(platform::udpOpen()) {
-    bound = socket != platform::kInvalidSocket && platform::udpBind(socket, 0) == 0;
-  }
-  ~MediaPort() { platform::socketClose(socket); }
-  MediaPort(const MediaPort&) = delete;
-  MediaPort& operator=(const MediaPort&) = delete;
-
-  std::uint16_t port() const { return bound ? platform::udpLocalPort(socket) : 0; }
-  // One datagram within timeoutMs: its length, or -1.
-  int receive(unsigned char* buffer, std::size_t capacity, std::uint32_t* from = nullptr, unsigned timeoutMs = 10000) {
-    int error = 0;
-    if (platform::udpSetReceiveTimeout(socket, timeoutMs) != 0) return -1;
-    return platform::udpReceiveFrom(socket, buffer, capacity, from, &error);
-  }
-
- private:
-  platform::SocketHandle socket;
-  bool bound = false;
-};
 
 class Mirroring : public ::testing::Test {
  protected:
@@ -468,9 +446,7 @@ TEST_F(Mirroring, DeletingAMirroringControllerStopsTheMediaFirst) {
   EXPECT_FALSE(s.running);
   // What was sent before the stop drains; then nothing more comes, where a
   // running adapter sends a datagram every frame interval (33 ms here).
-  int drained = 0;
-  while (drained < 100 && media.receive(datagram, sizeof datagram, nullptr, 500) > 0) ++drained;
-  EXPECT_LT(drained, 100);
+  EXPECT_LT(media.drain(500, 100), 100);
   EXPECT_TRUE(peer.waitForClose());  // and the session was given back
 }
 
