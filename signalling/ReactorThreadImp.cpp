@@ -72,6 +72,12 @@ void adoptOrphan(ACE_hthread_t thread) {
 // single processor the thread never polls: it would hold up the very
 // threads it waits for.
 constexpr std::chrono::microseconds kPollAfterDispatch{200};
+// While polling, the thread looks at the event queue for this long before
+// each poll of the reactor, and runs what is posted meanwhile at once: a
+// host posting behind an answer then meets no system call in progress.
+// The sockets are still polled at least every kMaxPollGap.
+constexpr std::chrono::microseconds kBetweenPolls{2};
+constexpr std::chrono::microseconds kMaxPollGap{20};
 
 using LoopClock = std::chrono::steady_clock;
 
@@ -275,12 +281,21 @@ void ReactorThreadImp::runSlice(const ACE_Time_Value& slice) {
   const LoopClock::time_point now = LoopClock::now();
   const LoopClock::time_point end = now + std::chrono::seconds(slice.sec()) + std::chrono::microseconds(slice.usec());
   LoopClock::time_point quietUntil = now;  // polls, rather than blocks, until then
+  LoopClock::time_point lastPoll = now;    // of the reactor
   const LoopClock::duration pollAfterDispatch = busyWaitPays() ? kPollAfterDispatch : LoopClock::duration::zero();
   for (LoopClock::time_point t = now; t < end; t = LoopClock::now()) {
-    ACE_Time_Value wait = t < quietUntil ? ACE_Time_Value::zero : timeValueOf(end - t);
+    const bool polling = t < quietUntil;
+    if (polling && t - lastPoll < kMaxPollGap &&
+        busyWaitFor(kBetweenPolls, [this] { return queued.load(std::memory_order_relaxed); })) {
+      drainQueue();
+      quietUntil = LoopClock::now() + pollAfterDispatch;
+      continue;
+    }
+    ACE_Time_Value wait = polling ? ACE_Time_Value::zero : timeValueOf(end - t);
     int dispatched = dispatchOnce(wait);
+    lastPoll = LoopClock::now();
     if (dispatched < 0) return;  // ended by stop(), or the reactor failed: the loop's own test decides
-    if (dispatched > 0) quietUntil = LoopClock::now() + pollAfterDispatch;
+    if (dispatched > 0) quietUntil = lastPoll + pollAfterDispatch;
   }
 }
 

@@ -323,3 +323,41 @@ TEST_F(IOThreadTest, OneShotTimerFiresOnceAndRepeatingTimerKeepsFiring) {
   EXPECT_EQ(1, onIOThread(thread, [&] { return thread.cancelTimer(repeatId); }));
   EXPECT_EQ(0, onIOThread(thread, [&] { return thread.cancelTimer(onceId); }));  // already gone
 }
+
+namespace {
+
+// Posts itself again each time it runs, until told to stop: the queue is
+// never empty while it goes on.
+class ReturningEvent : public IEvent {
+ public:
+  ReturningEvent(IOThread& thread, std::atomic<bool>& stop, std::atomic<long>& runs)
+      : thread(thread), stop(stop), runs(runs) {}
+  int run() override {
+    runs.fetch_add(1);
+    if (!stop.load()) thread.postEvent(new ReturningEvent(thread, stop, runs));
+    return 0;
+  }
+
+ private:
+  IOThread& thread;
+  std::atomic<bool>& stop;
+  std::atomic<long>& runs;
+};
+
+}  // namespace
+
+// Posts that never let the queue run dry still leave the reactor its turn:
+// a timer fires while an event keeps posting itself.
+TEST_F(IOThreadTest, AnEventThatKeepsPostingItselfLeavesTheTimersTheirTurn) {
+  std::atomic<bool> stop{false};
+  std::atomic<long> runs{0};
+  ASSERT_EQ(0, thread.postEvent(new ReturningEvent(thread, stop, runs)));
+  CountingTimer timer;
+  long id = onIOThread(thread, [&] { return thread.scheduleTimer(&timer, nullptr, ACE_Time_Value(0, 1000), false); });
+  ASSERT_GE(id, 0);
+  EXPECT_TRUE(timer.acts.waitFor(1));
+  long before = runs.load();
+  EXPECT_TRUE(halvtest::eventually([&] { return runs.load() > before; }));  // the chain ran on meanwhile
+  stop.store(true);
+  onIOThread(thread, [] { return 0; });  // the last link has run
+}
