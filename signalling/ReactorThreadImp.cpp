@@ -243,7 +243,7 @@ int ReactorThreadImp::postEvent(IEvent* event) {
       eventQueue.splice(eventQueue.end(), spareNodes, spareNodes.begin());
       eventQueue.back() = event;
     }
-    queued.store(true);
+    if (wasEmpty) queued.store(true);  // otherwise already set: only takeEvents clears it
   }
   // A queue that was not empty already has a notification pending, or is
   // taken before the thread next waits: one notification at most serves a

@@ -216,9 +216,15 @@ class GateEvent : public KeptEvent {
 // wake-ups sent, where it has one.
 template <typename Post>
 void burst(benchmark::State& state, Post post, const std::function<unsigned long()>& notifications) {
+  // The burst's events count on the consumer's thread alone; the host waits
+  // for one more event behind them, so that no host thread reads the count
+  // while it grows (its cache line would then travel at every event).
   std::atomic<long> counter{0};
   std::vector<FlagEvent> events(kBurst, FlagEvent(counter));
+  std::atomic<long> bursts{0};
+  FlagEvent burstDone(bursts);
   long expected = 0;
+  long finished = 0;
   long allocations = 0;
   unsigned long notified = 0;
   for (auto _ : state) {
@@ -229,13 +235,15 @@ void burst(benchmark::State& state, Post post, const std::function<unsigned long
     gate.waitHeld();
     unsigned long notifiedBefore = notifications();
     for (FlagEvent& e : events) post(&e);
+    post(&burstDone);
     notified += notifications() - notifiedBefore;
     gate.open();
     expected += kBurst;
-    waitFor(counter, expected);
+    waitFor(bursts, ++finished);
     allocations += halvbench::allocationCount() - before;
   }
-  setAllocationsPerPost(state, allocations, state.iterations() * (kBurst + 1));
+  if (counter.load() != expected) state.SkipWithError("an event of the burst did not run");
+  setAllocationsPerPost(state, allocations, state.iterations() * (kBurst + 2));
   state.counters["notifications_per_burst"] =
       benchmark::Counter(static_cast<double>(notified) / static_cast<double>(state.iterations()));
   state.SetItemsProcessed(state.iterations() * kBurst);
