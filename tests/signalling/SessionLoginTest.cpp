@@ -1,6 +1,7 @@
 // Sessions of the process-wide manager against the signalling test peer:
 // connecting, the login request and response, the message dispatch and the
 // ways a session ends.
+#include "ClosedTcpPort.h"
 #include "Eventually.h"
 #include "LoopbackPair.h"
 #include "ResultCodes.h"
@@ -98,7 +99,8 @@ TEST_F(SessionLogin, AlreadyLoggedInStoresNothing) {
 TEST(SessionWithoutPeer, NamesThatDoNotFitTheirFieldsFailAtOnce) {
   TraceCapture capture;
   RecordingSessionUser user;
-  ManagedSession session(&user, nullptr, closedTcpPort());
+  ClosedTcpPort refusing;
+  ManagedSession session(&user, nullptr, refusing.port());
   EXPECT_EQ(ERR_FAILED, session->login(std::string(256, 'u'), ""));
   EXPECT_EQ(ERR_FAILED, session->login("pc-client", std::string(128, 's')));
   EXPECT_EQ(0u, capture.count(TraceCapture::kAnyLevel, "sss"));
@@ -111,7 +113,8 @@ TEST(SessionWithoutPeer, RefusedAndSilentServersGiveConnectionErrors) {
   TraceCapture capture;
   {
     RecordingSessionUser user;
-    ManagedSession session(&user, nullptr, closedTcpPort());
+    ClosedTcpPort refusing;
+    ManagedSession session(&user, nullptr, refusing.port());
     session->login("pc-client", "");
     ASSERT_TRUE(user.waitFor(1));
     EXPECT_EQ(std::vector<std::string>{"login 0 0 -6"}, user.events());

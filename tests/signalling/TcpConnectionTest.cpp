@@ -1,5 +1,6 @@
 // The TCP connection: the end of each connect attempt, opening, reads before
 // and after attachment, the ways a connection ends.
+#include "ClosedTcpPort.h"
 #include "IOThread.h"
 #include "LoopbackPair.h"
 #include "NewConnectionEvent.h"
@@ -159,7 +160,8 @@ class TcpConnectionTest : public ::testing::Test {
 
 TEST_F(TcpConnectionTest, RefusedConnectIsToldOnceAsNotOpen) {
   TraceCapture capture;
-  connectTo(closedTcpPort());
+  ClosedTcpPort refusing;
+  connectTo(refusing.port());
   ASSERT_TRUE(handler.waitFor(1));
   EXPECT_FALSE(handler.at(0).open);
   EXPECT_EQ(connection, handler.at(0).connection);

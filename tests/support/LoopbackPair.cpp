@@ -9,16 +9,6 @@
 
 namespace halvtest {
 
-std::uint16_t closedTcpPort() {
-  ACE_SOCK_Acceptor acceptor;
-  ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
-  acceptor.open(any, 1);
-  ACE_INET_Addr bound;
-  acceptor.get_local_addr(bound);
-  acceptor.close();
-  return bound.get_port_number();
-}
-
 LoopbackPair::LoopbackPair() {
   ACE_INET_Addr any(static_cast<u_short>(0), "127.0.0.1");
   ACE_SOCK_Acceptor acceptor;

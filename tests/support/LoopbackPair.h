@@ -10,9 +10,6 @@
 
 namespace halvtest {
 
-// A loopback TCP port that nothing listens on: one just bound and let go.
-std::uint16_t closedTcpPort();
-
 class LoopbackPair {
  public:
   LoopbackPair();  // connected, or ok() false
