@@ -266,8 +266,7 @@ int ReactorThreadImp::dispatchOnce(const ACE_Time_Value& wait) {
   if (queued.load()) {
     // The reactor is still polled afterwards, so that a host posting
     // without pause cannot starve the sockets.
-    waiting.store(false);
-    drainQueue();
+    drainQueue();  // clears waiting
     ran = true;
     left = ACE_Time_Value::zero;
   }

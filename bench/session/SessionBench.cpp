@@ -44,20 +44,18 @@ class Answers : public halv::IClientSessionUser, public halv::ICallUser {
   void onRequestIFrame(boost::shared_ptr<halv::Call>) override {}
 
   void waitFor(long n) {
-    if (halv::busyWaitFor(halv::kNearAnswerWait, [&] { return seen.load() >= n; })) return;
+    if (halv::busyWaitFor(halv::kNearAnswerWait, [&] { return count.load() >= n; })) return;
     std::unique_lock<std::mutex> g(lock);
-    changed.wait(g, [&] { return count >= n; });
+    changed.wait(g, [&] { return count.load() >= n; });
   }
 
  private:
   void bump() {
     std::lock_guard<std::mutex> g(lock);
-    ++count;
+    count.fetch_add(1);
     changed.notify_all();
-    seen.store(count);
   }
-  long count = 0;
-  std::atomic<long> seen{0};
+  std::atomic<long> count{0};  // changed under lock, so that a sleeping waiter sees each answer
   std::mutex lock;
   std::condition_variable changed;
 };
