@@ -6,15 +6,36 @@ CallbackRelay::CallbackRelay(halv::Liveness::Tie controller, halv::IClientSessio
                              halv::ICallUser* callTarget)
     : controller(controller), sessionTarget(sessionTarget), callTarget(callTarget) {}
 
-void CallbackRelay::detach() { attached.close(); }
+namespace {
+
+thread_local const CallbackRelay* forwardingNow = nullptr;
+
+// Marks the relay forwarding on this thread, and restores the one before it
+// (a callback's write may close the session and so nest further callbacks).
+class Forwarding {
+ public:
+  explicit Forwarding(const CallbackRelay* relay) : before(forwardingNow) { forwardingNow = relay; }
+  ~Forwarding() { forwardingNow = before; }
+  Forwarding(const Forwarding&) = delete;
+  Forwarding& operator=(const Forwarding&) = delete;
+
+ private:
+  const CallbackRelay* const before;
+};
+
+}  // namespace
+
+void CallbackRelay::detach() { attached.store(false); }
+
+const CallbackRelay* CallbackRelay::forwarding() { return forwardingNow; }
 
 template <typename Target, typename Forward>
 void CallbackRelay::relay(Target* target, Forward forward) {
-  // This relay's guard first, the controller's second, always in that order.
-  halv::Liveness::Guard session(attached.tie());
-  if (!session) return;
+  if (!attached.load()) return;
   halv::Liveness::Guard alive(controller);
-  if (alive) forward(target);
+  if (!alive) return;
+  Forwarding scope(this);
+  forward(target);
 }
 
 void CallbackRelay::onLogin(unsigned sessionId, unsigned extraId, const int& result) {

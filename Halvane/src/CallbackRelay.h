@@ -2,15 +2,22 @@
 // Stands between one session and the controller: the session calls the
 // relay (on the I/O thread), and the relay calls the controller only inside
 // a guard of the controller's Liveness, so that no callback reaches a
-// controller that is gone or going. A relay also has a Liveness of its own:
-// the controller detaches the relay as it gives that session back, so that
-// the session's late answers change nothing. Shared by the session, which
-// keeps it as its user, so it outlives the controller where needed.
+// controller that is gone or going. The controller detaches the relay as it
+// gives that session back, so that the session's later callbacks reach
+// nobody. Shared by the session, which keeps it as its user, so it outlives
+// the controller where needed.
+//
+// Detaching never waits: a callback of that session already under way (a
+// host's notification may take as long as it likes) runs to its end. The
+// controller tells such a callback from its current session's by
+// forwarding(), the relay whose callback runs on the thread.
 #include "ICallUser.h"
 #include "IClientSessionUser.h"
 #include "Liveness.h"
 
 #include <boost/shared_ptr.hpp>
+
+#include <atomic>
 
 namespace halvane {
 
@@ -20,9 +27,11 @@ class CallbackRelay : public halv::IClientSessionUser, public halv::ICallUser {
   CallbackRelay(halv::Liveness::Tie controller, halv::IClientSessionUser* sessionTarget,
                 halv::ICallUser* callTarget);
 
-  // Any thread. Returns once no callback of this session is on its way any
-  // more; from inside a callback it returns at once and that one is the last.
+  // Any thread; at once. No callback of this session starts afterwards.
   void detach();
+  // The relay whose callback is being forwarded on this thread, null
+  // outside one.
+  static const CallbackRelay* forwarding();
 
   void onLogin(unsigned sessionId, unsigned extraId, const int& result) override;
   void onError(const int& reason) override;
@@ -36,11 +45,11 @@ class CallbackRelay : public halv::IClientSessionUser, public halv::ICallUser {
 
  private:
   // Runs forward(target) while this relay is attached and the controller
-  // lives; the guards are held for the whole callback.
+  // lives; the controller's guard is held for the whole callback.
   template <typename Target, typename Forward>
   void relay(Target* target, Forward forward);
 
-  halv::Liveness attached;            // closed by detach()
+  std::atomic<bool> attached{true};  // cleared by detach()
   const halv::Liveness::Tie controller;
   halv::IClientSessionUser* const sessionTarget;  // not owned
   halv::ICallUser* const callTarget;              // not owned

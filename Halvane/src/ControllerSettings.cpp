@@ -14,8 +14,13 @@ ControllerSettings ControllerSettings::read() {
       settings.loginPassword.swap(*password);
       settings.loginPasswordSet = true;
     }
-    unsigned timeout = tree.get<unsigned>("Login.replyTimeoutSeconds", kDefaultReplyTimeoutSeconds);
-    if (timeout > 0) settings.replyTimeoutSeconds = timeout;
+    if (boost::optional<std::string> text = tree.get_optional<std::string>("Login.replyTimeoutSeconds")) {
+      boost::optional<unsigned> seconds = profileNumber(*text);
+      if (seconds && *seconds >= kMinReplyTimeoutSeconds && *seconds <= kMaxReplyTimeoutSeconds)
+        settings.replyTimeoutSeconds = *seconds;
+      else
+        settings.replyTimeoutInvalid = true;
+    }
   } catch (const std::exception&) {
     // Settings are optional: an unreadable file leaves every default.
   }

@@ -51,4 +51,22 @@ std::uint32_t parseDottedAddress(const char* text) {
   return result;
 }
 
+bool isCanonicalDottedAddress(const char* text) {
+  if (!text) return false;
+  const char* p = text;
+  for (int group = 0; group < 4; ++group) {
+    if (group > 0 && *p++ != '.') return false;
+    if (*p < '0' || *p > '9') return false;
+    if (*p == '0' && p[1] >= '0' && p[1] <= '9') return false;  // a leading zero
+    unsigned value = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+      if (++digits > 3) return false;
+      value = value * 10 + static_cast<unsigned>(*p - '0');
+    }
+    if (value > 255) return false;
+  }
+  return *p == '\0';
+}
+
 }  // namespace halvane

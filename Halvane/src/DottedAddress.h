@@ -11,4 +11,10 @@ namespace halvane {
 // bits in undefined ways (see the source).
 std::uint32_t parseDottedAddress(const char* text);
 
+// Whether text is an IPv4 address in its one canonical dotted form: four
+// decimal groups of 0 to 255, each without a leading zero, three dots and
+// nothing else. Every reader of addresses takes such a text alike; other
+// forms (leading zeros read as octal, short or hex forms) they do not.
+bool isCanonicalDottedAddress(const char* text);
+
 }  // namespace halvane

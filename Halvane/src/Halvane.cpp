@@ -9,7 +9,6 @@
 #include "QuorrelIntf.h"
 #include "ServerDiscovery.h"
 
-#include "BusyWait.h"
 #include "ResultCodes.h"
 #include "SecretWipe.h"
 #include "ServerAddr.h"
@@ -22,12 +21,12 @@
 #include <cstring>
 
 using halvane::CallbackRelay;
+using halvane::ReplyWait;
 
 namespace {
 
 constexpr const char* kUserName = "pc-client";
 constexpr std::uint16_t kFirstDiscoveryPort = 8090;
-constexpr std::size_t kMaxAddressText = 15;  // the longest dotted IPv4 text
 
 }  // namespace
 
@@ -35,7 +34,6 @@ Halvane::Halvane(HalvaneNotify* notify)
     : notify(notify),
       sessionManager(halv::ClientSessionManager::instance()),  // before any socket: it starts Windows Sockets
       adapter(createQuorrel()),
-      replyEvent(0),
       replyTimeoutSeconds(halvane::ControllerSettings::kDefaultReplyTimeoutSeconds) {
   std::memset(&state.mediaConfig, 0, sizeof state.mediaConfig);
   HV_TRACE(4, "Halvane", "");
@@ -44,6 +42,11 @@ Halvane::Halvane(HalvaneNotify* notify)
 }
 
 Halvane::~Halvane() {
+  // A host call waiting for the server (on a host thread, on the discovery
+  // thread, or inside a notification that the close below would wait for)
+  // returns ERR_CONNECTION now, and is gone before anything it uses; a call
+  // made from now on returns it at once.
+  replies.close();
   // No session or call callback reaches this object from here on, nor is
   // one still running on another thread.
   liveness.close();
@@ -86,9 +89,10 @@ void Halvane::change(Edit edit) {
   edit(state);
 }
 
-Halvane::State Halvane::dropSession() {
+Halvane::State Halvane::dropSession(const CallbackRelay* onlyOf) {
   State was;
   change([&](State& s) {
+    if (onlyOf && s.relay.get() != onlyOf) return;
     was.session.swap(s.session);
     was.call.swap(s.call);
     was.relay.swap(s.relay);
@@ -97,52 +101,27 @@ Halvane::State Halvane::dropSession() {
   return was;
 }
 
-unsigned Halvane::expectReply(Request request) {
-  unsigned serial = 0;
-  change([&](State& s) {
-    s.awaited = request;
-    serial = s.awaitedSerial = ++s.lastSerial;
-  });
-  replyEvent.reset();
-  return serial;
+bool Halvane::fromCurrentSession(const State& s) {
+  return s.relay && s.relay.get() == CallbackRelay::forwarding();
 }
 
-void Halvane::reply(Request answers, int result) {
-  unsigned serial = 0;
-  change([&](State& s) {
-    if (s.awaited == Request::kNone || (answers != Request::kAny && answers != s.awaited)) return;
-    s.awaited = Request::kNone;
-    s.replyResult = result;
-    serial = s.awaitedSerial;
-  });
-  if (serial == 0) return;
-  // The event first: a host thread that sees answeredSerial goes on to its
-  // next request, whose reset must not come before this signal.
-  replyEvent.signal();
-  answeredSerial.store(serial);
-}
-
-int Halvane::awaitReply(unsigned serial, const char* function, const char* what) {
+int Halvane::awaitReply(unsigned serial, const CallbackRelay* session, const char* function, const char* what) {
   unsigned seconds = replyTimeoutSeconds;
-  ACE_Time_Value timeout(static_cast<time_t>(seconds), 0);
-  // Being woken from replyEvent costs about as much again as a near
-  // server's answer takes.
-  bool soon = halv::busyWaitFor(halv::kNearAnswerWait, [this, serial] { return answeredSerial.load() == serial; });
-  if (!soon && replyEvent.wait(&timeout, 0 /* relative */) != 0) {
-    HALV_TRACE(2, "src\\Halvane", function, "no answer to the %s within %d s", what, static_cast<int>(seconds));
-    change([](State& s) { s.awaited = Request::kNone; });
-    dropSession();
-    return halv::ERR_CONNECTION;
-  }
-  int result = snapshot().replyResult;
-  replyEvent.reset();
-  return result;
+  int result = replies.await(serial, seconds);
+  if (result != ReplyWait::kTimedOut) return result;
+  HALV_TRACE(2, "src\\Halvane", function, "no answer to the %s within %d s", what, static_cast<int>(seconds));
+  dropSession(session);
+  return halv::ERR_CONNECTION;
 }
 
 // ---- login and mirroring ----
 
 int Halvane::connectServer(const char* ip, unsigned short port) {
-  if (!ip || std::strlen(ip) > kMaxAddressText) {
+  ReplyWait::Caller caller(replies);
+  if (!caller) return halv::ERR_CONNECTION;  // the controller is being deleted
+  // The login and the media must reach one host: only the one text form
+  // that every reader takes alike.
+  if (!halvane::isCanonicalDottedAddress(ip)) {
     HV_TRACE(2, "connectServer", "address text of %d characters is not a dotted IPv4 address",
              ip ? static_cast<int>(std::strlen(ip)) : -1);
     return halv::ERR_FAILED;
@@ -168,12 +147,22 @@ int Halvane::connectServer(const char* ip, unsigned short port) {
   if (!settings.loginPasswordSet)
     HV_TRACE(3, "connectServer",
              "the login password is not set: it belongs in VexoClient.ini, section [Login], key password");
-  unsigned login = expectReply(Request::kLogin);
+  if (settings.replyTimeoutInvalid)
+    HV_TRACE(3, "connectServer",
+             "replyTimeoutSeconds in VexoClient.ini, section [Login], is not a whole number of seconds from %u to "
+             "%u: the default of %u s applies",
+             halvane::ControllerSettings::kMinReplyTimeoutSeconds, halvane::ControllerSettings::kMaxReplyTimeoutSeconds,
+             halvane::ControllerSettings::kDefaultReplyTimeoutSeconds);
+  unsigned login = replies.expect(ReplyWait::Request::kLogin, newRelay.get());
+  if (login == 0) {
+    halv::wipeSecret(settings.loginPassword);
+    return halv::ERR_CONNECTION;
+  }
   int rc = newSession->login(kUserName, settings.loginPassword);
   halv::wipeSecret(settings.loginPassword);
   if (rc == halv::ERR_FAILED) return rc;  // nothing was sent: no answer will come
 
-  int result = awaitReply(login, "Halvane::connectServer", "login");
+  int result = awaitReply(login, newRelay.get(), "Halvane::connectServer", "login");
   if (result == 0) {
     boost::shared_ptr<halv::Call> newCall = newSession->createCall(newRelay.get());
     if (!newCall) return halv::ERR_FAILED;
@@ -188,6 +177,8 @@ int Halvane::connectServer(const char* ip, unsigned short port) {
 
 int Halvane::startMirror() {
   HV_TRACE(4, "startMirror", "");
+  ReplyWait::Caller caller(replies);
+  if (!caller) return halv::ERR_CONNECTION;  // the controller is being deleted
   State now = snapshot();
   if (!now.session || !now.call) return halv::ERR_FAILED;
 
@@ -204,9 +195,10 @@ int Halvane::startMirror() {
   std::strcpy(equipment.softwareVersion, "0.0.00000");
   std::strcpy(equipment.systemVersion, "0.0.0.0");
 
-  unsigned setup = expectReply(Request::kSetup);
+  unsigned setup = replies.expect(ReplyWait::Request::kSetup, now.relay.get());
+  if (setup == 0) return halv::ERR_CONNECTION;
   now.call->setup(info, media, equipment);
-  int result = awaitReply(setup, "Halvane::startMirror", "setup");
+  int result = awaitReply(setup, now.relay.get(), "Halvane::startMirror", "setup");
   if (result != 0) return result;
   // The adapter reads the record while it is consistent.
   change([&](State& s) {
@@ -257,12 +249,12 @@ int Halvane::setMirrorMode(int mode) {
   auto store = [this](std::uint32_t MediaConfig::*field, std::uint32_t value) {
     change([&](State& s) { s.mediaConfig.*field = value; });
   };
-  store(&MediaConfig::framerate, tree.get<unsigned>(prefix + "framerate"));
+  store(&MediaConfig::framerate, halvane::readProfileNumber(tree, prefix + "framerate"));
   store(&MediaConfig::preset, static_cast<std::uint32_t>(halvane::presetIndex(tree.get<std::string>(prefix + "preset"))));
-  store(&MediaConfig::rf, tree.get<unsigned>(prefix + "rf"));
-  store(&MediaConfig::maxbitrate, tree.get<unsigned>(prefix + "maxbitrate"));
-  store(&MediaConfig::width, tree.get<unsigned>(prefix + "width"));
-  store(&MediaConfig::height, tree.get<unsigned>(prefix + "height"));
+  store(&MediaConfig::rf, halvane::readProfileNumber(tree, prefix + "rf"));
+  store(&MediaConfig::maxbitrate, halvane::readProfileNumber(tree, prefix + "maxbitrate"));
+  store(&MediaConfig::width, halvane::readProfileNumber(tree, prefix + "width"));
+  store(&MediaConfig::height, halvane::readProfileNumber(tree, prefix + "height"));
   bool fullscreenNow = false;
   change([&](State& s) {
     s.mediaMode = halvane::profileMediaMode(mode, s.mediaMode);
@@ -298,21 +290,30 @@ int Halvane::passThroughC(int value) { return adapter->passThroughC(value); }
 QuorrelIntf* Halvane::mediaAdapter() { return adapter; }
 
 // ---- callbacks (I/O thread) ----
-// Each runs inside its relay's guards. A host may delete the controller in
-// the notification that ends a callback, so nothing of the controller is
-// touched after a HalvaneNotify call.
+// Each runs inside the controller's guard, through its session's relay. A
+// host may delete the controller in the notification that ends a callback,
+// so nothing of the controller is touched after a HalvaneNotify call.
 
 void Halvane::onLogin(unsigned, unsigned, const int& result) {
   HV_TRACE(4, "onLogin", "result = %d", result);
-  reply(Request::kLogin, result);
+  replies.answer(ReplyWait::Request::kLogin, result, CallbackRelay::forwarding());
 }
 
 void Halvane::onError(const int& reason) {
   HV_TRACE(4, "onError", "reason = %d", reason);
-  // This callback runs to its end; later ones of this session stop at its
-  // detached relay.
-  dropSession();
-  reply(Request::kAny, reason);
+  const CallbackRelay* from = CallbackRelay::forwarding();
+  // Later callbacks of this session stop at its detached relay.
+  State was = dropSession(from);
+  if (!was.relay) return;  // a session given back already
+  replies.answer(ReplyWait::Request::kAny, reason, from);
+  // Without its session the mirror has ended: the media stop rather than
+  // stream to a server that no longer hears this client. A call the close
+  // already ended (onCallEnd took it) has told the host.
+  if (!adapter->isMediaRunning()) return;
+  adapter->stopMedia();
+  if (!was.call) return;
+  int ended = reason;
+  notify->onMirrorEnd(&ended);
 }
 
 void Halvane::onCallIn(boost::shared_ptr<halv::Call>, int, int) { HV_TRACE(4, "onCallIn", ""); }
@@ -320,27 +321,32 @@ void Halvane::onCallIn(boost::shared_ptr<halv::Call>, int, int) { HV_TRACE(4, "o
 void Halvane::onConnectCall(boost::shared_ptr<halv::Call>, int) { HV_TRACE(4, "onConnectCall", ""); }
 
 void Halvane::onCallAccepted(boost::shared_ptr<halv::Call>, const halv::_MediaDesp& media) {
+  const CallbackRelay* from = CallbackRelay::forwarding();
   State now;
+  bool current = false;
   change([&](State& s) {
+    current = fromCurrentSession(s);
+    if (!current) return;
     std::strncpy(s.mediaConfig.remoteIp, s.serverIp.c_str(), sizeof s.mediaConfig.remoteIp - 1);
     s.mediaConfig.remoteIp[sizeof s.mediaConfig.remoteIp - 1] = '\0';
     s.mediaConfig.remotePort = static_cast<std::uint16_t>(media.transport2.port & 0xFFFF);
     s.mediaConfig.remoteAuxPort = static_cast<std::uint16_t>(media.transport1.port & 0xFFFF);
     now = s;
   });
+  if (!current) return;  // the answer of a session given back changes nothing
   HV_TRACE(4, "onCallAccepted", "ip = %s, port = %d", now.mediaConfig.remoteIp,
            static_cast<int>(now.mediaConfig.remotePort));
   if (now.call) now.call->connect(halvane::connectDescription(now.mediaConfig));
   // A connect that could not be written closed the session just now, and
   // its close has answered the wait already: that failure stands.
   if (!now.session || snapshot().session != now.session) return;
-  reply(Request::kSetup, 0);
+  replies.answer(ReplyWait::Request::kSetup, 0, from);
 }
 
 void Halvane::onCallRejected(boost::shared_ptr<halv::Call>, const int& status) {
   HV_TRACE(4, "onCallRejected", "reason = %d", status);
   int reason = status;
-  reply(Request::kSetup, reason);
+  replies.answer(ReplyWait::Request::kSetup, reason, CallbackRelay::forwarding());
   notify->onMirrorEnd(&reason);
 }
 
@@ -351,6 +357,7 @@ void Halvane::onCallEnd(boost::shared_ptr<halv::Call>, const int& reason) {
     SessionShare owner;
     boost::shared_ptr<halv::Call> gone;
     change([&](State& s) {
+      if (!fromCurrentSession(s)) return;
       owner = s.session;
       if (owner) gone.swap(s.call);
     });

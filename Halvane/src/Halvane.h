@@ -8,13 +8,21 @@
 // discovery receive thread calls onServerDetected.
 //
 // Lifetime: the controller owns a Liveness, and every session's relay
-// reaches it only inside a guard of it. The destructor closes it first.
+// reaches it only inside a guard of it. The destructor first ends every
+// wait a host call is in (ReplyWait::close), then closes the Liveness,
+// which waits for a callback in progress on another thread.
 //
 // Shared state: the fields in State are guarded by stateLock, read through
 // snapshot() and changed through change(). The lock is never held while the
 // signalling client is called (it may call back at once on the I/O thread)
 // nor while a HalvaneNotify callback runs. The host/I-O hand-over of a
-// result is replyEvent (and answeredSerial) with State::replyResult.
+// result is the ReplyWait.
+//
+// Sessions given back: their relay is detached at once, without waiting for
+// one of their callbacks still under way. Such a callback changes nothing of
+// the controller: each callback acts only when it comes from the current
+// session (CallbackRelay::forwarding() is the current relay), and an answer
+// counts only for a request made to its own session.
 #include "HalvaneIntf.h"
 
 #include "Call.h"
@@ -23,9 +31,8 @@
 #include "ICallUser.h"
 #include "IClientSessionUser.h"
 #include "Liveness.h"
+#include "ReplyWait.h"
 #include "WendrowPdu.h"
-
-#include <ace/Manual_Event.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -43,11 +50,13 @@ class ServerDiscovery;
 class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv::ICallUser {
  public:
   explicit Halvane(HalvaneNotify* notify);
-  // Stops every callback first (waiting for one in progress on another
-  // thread; from inside one it does not wait, and that one is the last),
-  // then the media, then discovery, and gives the session back. Any thread:
-  // a host thread, the I/O thread or the discovery receive thread (from
-  // inside a notification).
+  // Ends every wait a host call is in first (that call returns
+  // ERR_CONNECTION at once) and waits for those calls to leave; then stops
+  // every callback (waiting for one in progress on another thread; from
+  // inside one it does not wait, and that one is the last), then the media,
+  // then discovery, and gives the session back. Any thread: a host thread,
+  // the I/O thread or the discovery receive thread (from inside a
+  // notification).
   ~Halvane() override;
 
   int startServerDetecting() override;
@@ -87,19 +96,11 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
   // given back (destroySession) only once none does.
   typedef boost::shared_ptr<halv::ClientSession> SessionShare;
 
-  // The request whose answer a host thread waits for; an answer to any
-  // other is stale and dropped.
-  enum class Request { kNone, kLogin, kSetup, kAny };
-
   struct State {
     SessionShare session;
     boost::shared_ptr<halv::Call> call;
     boost::shared_ptr<halvane::CallbackRelay> relay;  // the current session's
     MediaConfig mediaConfig;  // the adapter holds its address and reads it under stateLock
-    int replyResult = 0;
-    Request awaited = Request::kNone;
-    unsigned awaitedSerial = 0;  // of the awaited request; 0 for none yet
-    unsigned lastSerial = 0;     // the last request's serial
     int mediaMode = 0;
     bool fullscreen = false;
     std::string serverIp;
@@ -113,22 +114,20 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
   template <typename Edit>
   void change(Edit edit);
   // Takes the current session (and its call and relay) out of the
-  // controller and detaches its relay; letting the returned shares go gives
-  // the session back. Call without stateLock held.
-  State dropSession();
+  // controller and detaches its relay, without waiting; with onlyOf, only
+  // while that relay's session is still the current one. Letting the
+  // returned shares go gives the session back. Call without stateLock held.
+  State dropSession(const halvane::CallbackRelay* onlyOf = nullptr);
+  // Under stateLock: whether the callback running on this thread comes from
+  // the current session.
+  static bool fromCurrentSession(const State& s);
 
-  // Host thread, before a request is sent: clears replyEvent and names the
-  // request whose answer alone may end the wait. Gives that request's
-  // serial, for awaitReply.
-  unsigned expectReply(Request request);
-  // Host thread. Waits at most the reply time-out for the answer to the
-  // request of that serial and returns its result; on time-out it gives the
+  // Host thread, inside a ReplyWait::Caller. Waits at most the reply
+  // time-out for the answer to the request of that serial, sent to
+  // session's session, and returns its result; on time-out it gives that
   // session back and returns ERR_CONNECTION. function and what name the
   // trace line.
-  int awaitReply(unsigned serial, const char* function, const char* what);
-  // An answer from a callback; dropped unless it answers the awaited request
-  // (kAny answers whichever is awaited).
-  void reply(Request answers, int result);
+  int awaitReply(unsigned serial, const halvane::CallbackRelay* session, const char* function, const char* what);
   int sendUpdate(bool fullscreen);
 
   HalvaneNotify* notify;  // not owned
@@ -136,11 +135,7 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
   halv::Liveness liveness;  // closed first by the destructor
   QuorrelIntf* adapter;     // never released
   std::unique_ptr<halvane::ServerDiscovery> discovery;
-  ACE_Manual_Event replyEvent;
-  // The serial of the last request answered, stored once replyEvent is
-  // signalled: the host thread looks for its answer here, without a lock,
-  // before it sleeps on the event.
-  std::atomic<unsigned> answeredSerial{0};
+  halvane::ReplyWait replies;  // replyEvent and replyResult; closed first by the destructor
   std::atomic<unsigned> replyTimeoutSeconds;  // from the last connectServer's settings
   std::mutex stateLock;
   State state;  // guarded by stateLock

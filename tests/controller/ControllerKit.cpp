@@ -1,7 +1,10 @@
 #include "ControllerKit.h"
 
+#include "platform/udp_socket.h"
+
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -33,6 +36,38 @@ void ScratchDirectory::write(const std::string& name, const std::string& content
 void ScratchDirectory::remove(const std::string& name) {
   std::error_code ignored;
   fs::remove(fs::path(dir) / name, ignored);
+}
+
+bool portIsFree(std::uint16_t port) {
+  platform::SocketHandle probe = platform::udpOpen();
+  int rc = platform::udpBind(probe, port);
+  platform::socketClose(probe);
+  return rc == 0;
+}
+
+std::uint16_t boundPortOf(HalvaneIntf*, const std::vector<std::uint16_t>& candidates) {
+  for (std::uint16_t port : candidates)
+    if (!portIsFree(port)) return port;
+  return 0;
+}
+
+std::vector<unsigned char> discoveryReply(std::uint32_t sequence, const char* serverId, std::uint16_t port) {
+  std::vector<unsigned char> d(380, 0);
+  const unsigned char magic[4] = {0xAB, 0xCD, 0xEF, 0x01};
+  std::memcpy(&d[0], magic, 4);
+  for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<unsigned char>(sequence >> (8 * i));
+  std::strncpy(reinterpret_cast<char*>(&d[12]), serverId, 63);
+  std::strncpy(reinterpret_cast<char*>(&d[76]), "Loopback Box", 295);
+  d[372] = static_cast<unsigned char>(port >> 8);
+  d[373] = static_cast<unsigned char>(port & 0xFF);
+  return d;
+}
+
+bool sendToLoopback(std::uint16_t port, const std::vector<unsigned char>& datagram) {
+  platform::SocketHandle s = platform::udpOpen();
+  int rc = platform::udpSendTo(s, 0x7F000001u, port, datagram.data(), datagram.size());
+  platform::socketClose(s);
+  return rc == 0;
 }
 
 }  // namespace halvtest

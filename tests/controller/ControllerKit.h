@@ -7,6 +7,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -81,5 +85,32 @@ class ScratchDirectory {
   std::string dir;
   std::string previous;
 };
+
+// Whether a UDP port can be bound now, that is no controller's discovery
+// socket holds it.
+bool portIsFree(std::uint16_t port);
+// The first of the candidate ports that is taken (binding it fails), 0 when
+// none is: how a test sees which port a controller's socket holds.
+std::uint16_t boundPortOf(HalvaneIntf* controller, const std::vector<std::uint16_t>& candidates);
+
+// A discovery reply as a server sends it: 380 bytes, the reply magic and the
+// given sequence (little-endian), the server's id and name texts and its
+// port (big-endian).
+std::vector<unsigned char> discoveryReply(std::uint32_t sequence, const char* serverId, std::uint16_t port);
+// Sends a datagram to a port of loopback; whether it went.
+bool sendToLoopback(std::uint16_t port, const std::vector<unsigned char>& datagram);
+
+// The result of work that must end within bound. A thread stuck inside the
+// library cannot be let go, so a hang ends the whole program, saying what
+// hung, rather than holding the suite until its own time-out.
+template <typename T>
+T resultWithin(std::future<T>& work, std::chrono::seconds bound, const char* what) {
+  if (work.wait_for(bound) != std::future_status::ready) {
+    std::fprintf(stderr, "FAILED: %s did not end within %d s\n", what, static_cast<int>(bound.count()));
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return work.get();
+}
 
 }  // namespace halvtest

@@ -34,42 +34,6 @@ QuorrelSnapshot snapshotOf(HalvaneIntf* h) {
   return s;
 }
 
-// The first of the candidate ports that is taken (binding it fails), 0 when
-// none is: how a test sees which port a controller's socket holds.
-bool portIsFree(std::uint16_t port) {
-  platform::SocketHandle probe = platform::udpOpen();
-  int rc = platform::udpBind(probe, port);
-  platform::socketClose(probe);
-  return rc == 0;
-}
-
-std::uint16_t boundPortOf(HalvaneIntf*, const std::vector<std::uint16_t>& candidates) {
-  for (std::uint16_t port : candidates)
-    if (!portIsFree(port)) return port;
-  return 0;
-}
-
-// A discovery reply as a server sends it: 380 bytes, the reply magic and the
-// given sequence (little-endian), the server's id and name texts and its
-// port (big-endian).
-std::vector<unsigned char> discoveryReply(std::uint32_t sequence, const char* serverId, std::uint16_t port) {
-  std::vector<unsigned char> d(380, 0);
-  const unsigned char magic[4] = {0xAB, 0xCD, 0xEF, 0x01};
-  std::memcpy(&d[0], magic, 4);
-  for (int i = 0; i < 4; ++i) d[8 + i] = static_cast<unsigned char>(sequence >> (8 * i));
-  std::strncpy(reinterpret_cast<char*>(&d[12]), serverId, 63);
-  std::strncpy(reinterpret_cast<char*>(&d[76]), "Loopback Box", 295);
-  d[372] = static_cast<unsigned char>(port >> 8);
-  d[373] = static_cast<unsigned char>(port & 0xFF);
-  return d;
-}
-
-void sendToLoopback(std::uint16_t port, const std::vector<unsigned char>& datagram) {
-  platform::SocketHandle s = platform::udpOpen();
-  ASSERT_EQ(0, platform::udpSendTo(s, 0x7F000001u, port, datagram.data(), datagram.size()));
-  platform::socketClose(s);
-}
-
 // A host that deletes its controller from inside onServerDetected.
 class DeletingNotify : public RecordingNotify {
  public:
@@ -222,7 +186,7 @@ TEST(Controller, DeletingTheControllerInsideOnServerDetectedLetsTheReceiveThread
   notify.controller = createHalvane(&notify);
   ASSERT_EQ(8090, boundPortOf(notify.controller.load(), {8090}));
   // Before any broadcast the sequence is 0: a reply echoing it is taken.
-  sendToLoopback(8090, discoveryReply(0, "loopback-server", 8000));
+  ASSERT_TRUE(sendToLoopback(8090, discoveryReply(0, "loopback-server", 8000)));
   ASSERT_TRUE(notify.waitUntil([&] { return notify.servers.size() == 1; }));
   EXPECT_STREQ("loopback-server", notify.serversSeen()[0].serverId);
   // The thread did not wait for itself, and closed its socket as it ended.

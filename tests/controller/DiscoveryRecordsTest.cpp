@@ -1,5 +1,6 @@
 // The discovery request's bytes and the reading of replies into ServerInfo.
 #include "DiscoveryRecords.h"
+#include "DottedAddress.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,20 @@ TEST(DiscoveryRecords, GoodReplyFillsEveryField) {
   EXPECT_EQ(8089, info.port);
   EXPECT_STREQ("Living room", info.name);
   EXPECT_EQ(0x01020003u, info.version);
+}
+
+// A host passes the reported text straight to connectServer, which takes
+// canonical text only.
+TEST(DiscoveryRecords, TheReportedAddressTextIsCanonical) {
+  const std::pair<std::uint32_t, const char*> senders[] = {
+      {0x0A000005, "10.0.0.5"}, {0xC0A80114, "192.168.1.20"}, {0, "0.0.0.0"}, {0xFFFFFFFF, "255.255.255.255"}};
+  for (const auto& s : senders) {
+    ServerInfo info;
+    std::vector<unsigned char> r = reply(7);
+    ASSERT_TRUE(readDiscoveryReply(r.data(), r.size(), 7, s.first, info));
+    EXPECT_STREQ(s.second, info.ip);
+    EXPECT_TRUE(isCanonicalDottedAddress(info.ip)) << info.ip;
+  }
 }
 
 TEST(DiscoveryRecords, RepliesThatAreNotForThisBroadcastAreDropped) {

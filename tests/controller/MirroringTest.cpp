@@ -177,6 +177,45 @@ TEST_F(Mirroring, SyntaxBadNumbersAndDuplicatesAnywhereFail) {
   EXPECT_EQ(0u, adapterCalls("setMediaConfig"));
 }
 
+// A profile number is decimal digits and nothing else: a sign or another
+// base fails the profile as any bad text does, rather than wrapping round.
+TEST_F(Mirroring, ProfileNumbersAreDecimalDigitsOnly) {
+  struct NumberCase {
+    const char* key;
+    const char* text;
+    bool loads;
+    std::uint32_t value;  // what the adapter gets when it loads
+  };
+  const NumberCase cases[] = {
+      {"framerate", "-1", false, 0},         {"framerate", "-30", false, 0},  {"width", "-1920", false, 0},
+      {"framerate", "+30", false, 0},        {"framerate", "1e3", false, 0},  {"framerate", "0x1E", false, 0},
+      {"framerate", "4294967296", false, 0}, {"rf", "2 3", false, 0},         {"framerate", "030", true, 30},
+      {"height", "4294967295", true, 4294967295u},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.text);
+    std::string file = "[General]\nframerate=30\npreset=fast\nrf=23\nmaxbitrate=4000\nwidth=1920\nheight=1080\n";
+    std::string line = std::string(c.key) + "=";
+    file.replace(file.find(line), file.find('\n', file.find(line)) - file.find(line), line + c.text);
+    cwd.write("VexoClient.ini", file);
+    std::size_t loadsBefore = adapterCalls("setMediaConfig");
+    if (!c.loads) {
+      try {
+        controller->setMirrorMode(MIRROR_MODE_GENERAL);
+        ADD_FAILURE() << "no exception";
+      } catch (const pt::ptree_bad_data& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("conversion of data to type")) << e.what();
+      }
+      EXPECT_EQ(loadsBefore, adapterCalls("setMediaConfig"));
+      continue;
+    }
+    ASSERT_EQ(0, controller->setMirrorMode(MIRROR_MODE_GENERAL));
+    ConfigView v = view(adapter().config);
+    std::uint32_t got = std::string(c.key) == "framerate" ? v.framerate : std::string(c.key) == "height" ? v.height : 0;
+    EXPECT_EQ(c.value, got);
+  }
+}
+
 TEST_F(Mirroring, PresetNamesAreExactAndCaseSensitive) {
   const std::pair<const char*, std::uint32_t> presets[] = {
       {"ultrafast", 0}, {"superfast", 1}, {"veryfast", 2}, {"faster", 3}, {"fast", 4},     {"medium", 5},
@@ -213,6 +252,58 @@ TEST_F(Mirroring, WithoutAConfiguredPasswordTheLoginSaysWhereItBelongs) {
         << file << capture.dump();
     EXPECT_EQ(1u, capture.count(3, ""));  // that line and no other warning
   }
+}
+
+// A reply time-out outside 1 to 3600 s is the default of 30 s, said once
+// at level 3; the login goes on.
+TEST_F(Mirroring, AReplyTimeOutOutsideItsRangeFallsBackToTheDefault) {
+  const std::pair<const char*, bool> cases[] = {
+      {"-1", true}, {"0", true}, {"3601", true}, {"abc", true}, {"4294967296", true}, {"1", false}, {"3600", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    capture.clear();
+    cwd.write("VexoClient.ini", std::string("[Login]\npassword=quimbel\nreplyTimeoutSeconds=") + c.first + "\n");
+    ASSERT_EQ(0, connect());
+    EXPECT_EQ(c.second ? 1u : 0u,
+              capture.count(3, "replyTimeoutSeconds in VexoClient.ini, section [Login], is not a whole number of "
+                               "seconds from 1 to 3600: the default of 30 s applies"))
+        << capture.dump();
+    EXPECT_EQ(c.second ? 1u : 0u, capture.count(3, ""));
+  }
+  // The lowest value is taken as it stands.
+  cwd.write("VexoClient.ini", "[Login]\npassword=quimbel\nreplyTimeoutSeconds=1\n");
+  peer.silentOnLogin();
+  EXPECT_EQ(-6, connect());
+  EXPECT_TRUE(capture.contains(2, "no answer to the login within 1 s"));
+}
+
+// Only canonical dotted IPv4 text is taken, so that the login and the media
+// read it alike: any other form is refused before anything changes, and the
+// session in place goes on.
+TEST_F(Mirroring, OnlyCanonicalDottedAddressTextIsTaken) {
+  MediaPort media;
+  ASSERT_TRUE(mirrorTo(media));
+  ASSERT_EQ(0, controller->stopMirror());
+  EXPECT_EQ("127.0.0.1", view(adapter().config).remoteIp);
+  std::size_t connections = peer.connectionCount();
+  const char* const refused[] = {"0127.0.0.1", "192.168.001.020", "010.000.000.005", "10.0.0.300", "1.2.3",
+                                 "1.2.3.4.5",  "127.0.0.1 ",      " 127.0.0.1",      "127.0.0.01", "127.0.0.1x",
+                                 "1.2.3.-4",   "",                 "0x7f.0.0.1",      "127..0.1"};
+  for (const char* text : refused) {
+    SCOPED_TRACE(std::string("\"") + text + "\"");
+    capture.clear();
+    EXPECT_EQ(-1, controller->connectServer(text, peer.port()));
+    EXPECT_EQ(1u, capture.count(2, "is not a dotted IPv4 address"));
+  }
+  EXPECT_EQ(connections, peer.connectionCount());  // no login was begun
+  // The session in place still mirrors, to the address it logged in to.
+  media.drain(200, 1000);
+  ASSERT_EQ(0, controller->startMirror());
+  std::uint32_t from = 0;
+  unsigned char datagram[64];
+  EXPECT_EQ(12, media.receive(datagram, sizeof datagram, &from));
+  EXPECT_EQ(0x7F000001u, from);
+  EXPECT_EQ("127.0.0.1", view(adapter().config).remoteIp);
 }
 
 TEST_F(Mirroring, ConnectFailuresAndRefusals) {
@@ -402,6 +493,46 @@ TEST_F(Mirroring, ALostConnectionEndsTheMirrorAndDropsTheSession) {
   EXPECT_EQ(std::vector<int>{-6}, notify.mirrorEndsSeen());
   ASSERT_TRUE(capture.waitFor(4, "(Halvane::onError) reason = -6"));
   EXPECT_EQ(-1, controller->startMirror());
+}
+
+// Whatever ends the session while the media run (a request naming a call
+// the client does not have, one it cannot decode, a lost connection), the
+// host hears one onMirrorEnd with the reason and the media stop.
+TEST_F(Mirroring, ASessionLostWhileMirroringEndsTheMirrorOnceAndStopsTheMedia) {
+  struct LossCase {
+    const char* name;
+    int reason;
+  };
+  const LossCase cases[] = {{"a hang-up of an unknown call", -13}, {"an undecodable hang-up", -11},
+                            {"a lost connection", -6}};
+  for (const LossCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MediaPort media;
+    std::size_t endsBefore = notify.mirrorEndsSeen().size();
+    ASSERT_TRUE(mirrorTo(media));
+    unsigned char datagram[64];
+    ASSERT_EQ(12, media.receive(datagram, sizeof datagram));
+    std::optional<CallId> call = peer.lastCallBase();
+    ASSERT_TRUE(call);
+    capture.clear();
+    if (c.reason == -13) {
+      CallId other = *call;
+      other.callSeq += 100;
+      ASSERT_TRUE(peer.sendHangup(other));
+    } else if (c.reason == -11) {
+      ASSERT_TRUE(peer.sendMessage(wire::kHangupCallRqst, Bytes{1, 2, 3}));
+    } else {
+      ASSERT_TRUE(peer.closeConnection());
+    }
+    ASSERT_TRUE(capture.waitFor(4, "(Halvane::onError) reason = " + std::to_string(c.reason)));
+    ASSERT_TRUE(notify.waitUntil([&] { return notify.mirrorEnds.size() > endsBefore; }));
+    ASSERT_TRUE(eventually([&] { return !adapter().running; }));
+    EXPECT_LT(media.drain(500, 100), 100);  // what was on its way, then nothing
+    EXPECT_EQ(-1, controller->startMirror());  // the session is gone
+    EXPECT_TRUE(peer.waitForClose());
+    std::vector<int> ends = notify.mirrorEndsSeen();
+    EXPECT_EQ(std::vector<int>{c.reason}, std::vector<int>(ends.begin() + endsBefore, ends.end()));
+  }
 }
 
 TEST_F(Mirroring, StopMirrorWithoutRunningMediaSendsNothing) {
