@@ -34,27 +34,38 @@ std::string profileWithTimeout(unsigned seconds) {
 }
 
 // A host whose notifications run what the test gives them (each at most
-// once), besides recording.
+// once), after recording: the work may end the test. The work is handed over under a lock: a
+// datagram or a message on its way is no ordering the sanitizers see.
 class ScriptedHost : public RecordingNotify {
  public:
   void onServerDetected(const ServerInfo* server) override {
-    runOnce(serverDetected);
     RecordingNotify::onServerDetected(server);
+    runOnce(serverDetected);
   }
   void onMirrorEnd(const int* reason) override {
-    runOnce(mirrorEnd);
     RecordingNotify::onMirrorEnd(reason);
+    runOnce(mirrorEnd);
   }
-  std::function<void()> serverDetected;
-  std::function<void()> mirrorEnd;
+  void onServerDetectedRun(std::function<void()> work) { give(serverDetected, std::move(work)); }
+  void onMirrorEndRun(std::function<void()> work) { give(mirrorEnd, std::move(work)); }
   HalvaneIntf* controller = nullptr;  // owned by the test, or deleted by a notification
 
  private:
-  static void runOnce(std::function<void()>& work) {
+  void give(std::function<void()>& slot, std::function<void()> work) {
+    std::lock_guard<std::mutex> hold(scriptLock);
+    slot = std::move(work);
+  }
+  void runOnce(std::function<void()>& slot) {
     std::function<void()> now;
-    now.swap(work);
+    {
+      std::lock_guard<std::mutex> hold(scriptLock);
+      now.swap(slot);
+    }
     if (now) now();
   }
+  std::mutex scriptLock;  // guards the two below
+  std::function<void()> serverDetected;
+  std::function<void()> mirrorEnd;
 };
 
 class HostWaits : public ::testing::Test {
@@ -138,7 +149,7 @@ TEST_F(HostWaits, DeletingTheControllerEndsAWaitInProgressAtOnce) {
     if (c.waiter == Waiter::kHostThread) {
       hostThread = std::thread([&] { result.set_value(call()); });
     } else {
-      host.serverDetected = [&] { result.set_value(call()); };
+      host.onServerDetectedRun([&] { result.set_value(call()); });
       ASSERT_TRUE(sendToLoopback(kDiscoveryPort, discoveryReply(0, "box", server.port())));
     }
     ASSERT_TRUE(server.waitForMessageType(awaited));  // the request is out: the call waits for its answer
@@ -159,10 +170,10 @@ TEST_F(HostWaits, DeletingInsideOnMirrorEndWhileTheDiscoveryThreadIsInConnectSer
   std::promise<int> connected;
   std::future<int> connectResult = connected.get_future();
   HalvaneIntf* controller = host.controller;
-  host.serverDetected = [&, controller] { connected.set_value(controller->connectServer("127.0.0.1", peer.port())); };
+  host.onServerDetectedRun([&, controller] { connected.set_value(controller->connectServer("127.0.0.1", peer.port())); });
   std::promise<bool> deleted;
   std::future<bool> deleteDone = deleted.get_future();
-  host.mirrorEnd = [&] {
+  host.onMirrorEndRun([&] {
     sendToLoopback(kDiscoveryPort, discoveryReply(0, "box", peer.port()));
     // connectServer stops the running media first: the discovery thread is
     // in it, on its way to give the old session back.
@@ -171,7 +182,7 @@ TEST_F(HostWaits, DeletingInsideOnMirrorEndWhileTheDiscoveryThreadIsInConnectSer
     delete host.controller;
     host.controller = nullptr;
     deleted.set_value(inside);
-  };
+  });
   mirrorThenHangUp();
   EXPECT_TRUE(resultWithin(deleteDone, kBound, "the delete inside onMirrorEnd"));
   EXPECT_EQ(-6, resultWithin(connectResult, kBound, "connectServer on the discovery thread"));
@@ -185,13 +196,13 @@ TEST_F(HostWaits, ACallFromANotificationDuringTheDeleteReturnsAtOnce) {
   std::promise<std::vector<int>> results;
   std::future<std::vector<int>> resultsDone = results.get_future();
   HalvaneIntf* controller = host.controller;
-  host.mirrorEnd = [&, controller] {
+  host.onMirrorEndRun([&, controller] {
     std::vector<int> r;
     r.push_back(controller->startMirror());  // waits: the I/O thread cannot read its answer
     r.push_back(controller->connectServer("127.0.0.1", peer.port()));
     r.push_back(controller->startMirror());
     results.set_value(r);
-  };
+  });
   mirrorThenHangUp();
   ASSERT_TRUE(peer.waitForMessageType(wire::kSetupCallRqst, 2));  // the second set-up is out: it waits
   deleteWithin(kBound);
@@ -208,10 +219,10 @@ TEST_F(HostWaits, AHostHoldingALockThatOnMirrorEndTakesGetsItsAnswerWithinTheTim
   create();
   std::mutex hostLock;
   std::promise<void> entered;
-  host.mirrorEnd = [&] {
+  host.onMirrorEndRun([&] {
     entered.set_value();
     std::lock_guard<std::mutex> hold(hostLock);
-  };
+  });
   std::unique_lock<std::mutex> holding(hostLock);
   mirrorThenHangUp();
   std::future<void> inNotification = entered.get_future();
