@@ -74,7 +74,7 @@ int ClientSessionImp::loginInLoop(const std::string& name, const std::string& se
   if (connector) return 0;  // the request sent when that connect succeeds carries the new name
   if (connection) {
     // Connected but refused: this login starts over on a connection of its own.
-    connection->closeSocket();
+    connection->close();
     delete connection;
     connection = nullptr;
   }
@@ -102,7 +102,7 @@ void ClientSessionImp::onNewConnection(TcpConnection* newConnection) {
     connector = nullptr;
   }
   if (newConnection != connection) return;  // not this session's current attempt
-  if (!newConnection->isOpen()) {
+  if (!newConnection->isOpen) {
     CS_TRACE(2, "onNewConnection", "connect failed.");
     // Gone before the user hears of it, so that a login from inside the
     // callback starts cleanly.

@@ -133,7 +133,7 @@ ReactorThreadImp::~ReactorThreadImp() {
     } catch (...) {
     }
   }
-  if (onOwnThread() && !loopEnded.load()) {
+  if (isCurrentThread() && !loopEnded.load()) {
     // Deleted directly from inside its own loop (owners use
     // deleteWhenLoopEnds): the loop still runs on the reactor and the
     // handler, which are left to the process.
@@ -146,14 +146,14 @@ ReactorThreadImp::~ReactorThreadImp() {
   queueHandler = nullptr;
 }
 
-bool ReactorThreadImp::onOwnThread() const {
+bool ReactorThreadImp::isCurrentThread() const {
   ACE_thread_t tid = threadId.load();
   return tid != 0 && ACE_OS::thr_equal(ACE_Thread::self(), tid);
 }
 
 void ReactorThreadImp::stopAndJoin() {
   stop();
-  if (threadId.load() == 0 || onOwnThread()) return;
+  if (threadId.load() == 0 || isCurrentThread()) return;
   std::lock_guard<std::mutex> hold(joinLock);
   if (joined) return;
   ACE_Thread::join(threadHandle);

@@ -60,8 +60,9 @@ class ReactorThreadImp final {
   // thread has ended (a join, which also returns for a thread the system
   // already ended). Idempotent. On the thread itself it only stops.
   void stopAndJoin();
-  // The thread itself, on which a loop may still run.
-  bool onOwnThread() const;
+  // Any thread; takes no lock. True on the thread itself (where a loop may
+  // still run).
+  bool isCurrentThread() const;
   // The thread itself only (an owner deleted from inside its own loop):
   // stops the loop and leaves impl to its thread, which, once the loop has
   // ended, runs afterLoop and deletes impl; the process joins the thread as

@@ -1,17 +1,13 @@
 #include "SendBuffer.h"
 
 #include "ResultCodes.h"
+#include "SessionTrace.h"
 #include "TcpServer.h"
-#include "Trace.h"
 
 #include "platform/socket_errors.h"
 #include "platform/stream_send_flags.h"
 
 #include <limits>
-
-// The send side is the session's: its lines carry the session's texts.
-#define SB_TRACE(level, op, format, ...) \
-  HALV_TRACE(level, "..\\..\\..\\SessionBase", "halv::SessionBase::" op, format, ##__VA_ARGS__)
 
 namespace halv {
 
@@ -66,8 +62,6 @@ void SendBuffer::clear() {
   sendBlock->reset();
   sendQueue.flush();
 }
-
-int SendBuffer::write(TcpConnection& connection) { return doSend(connection); }
 
 int SendBuffer::doSend(TcpConnection& connection) {
   unsigned unsent = static_cast<unsigned>(sendBlock->length());

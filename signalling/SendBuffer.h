@@ -34,8 +34,9 @@ class SendBuffer {
   // Writes what the socket takes: the block, then queued messages, one send
   // each. 0 (or what the connection's write-interest call gives) while all
   // is well; -1 when a write took nothing or failed, or a message could not
-  // be put back: the stream is then broken.
-  int write(TcpConnection& connection);
+  // be put back: the stream is then broken. (Named, like its second half,
+  // as the session's traces name them.)
+  int doSend(TcpConnection& connection);
   // Drops everything unsent, for a new stream.
   void clear();
 
@@ -43,8 +44,7 @@ class SendBuffer {
   std::size_t queuedBytes() { return sendQueue.message_bytes(); }
 
  private:
-  // The two halves of write (named as in the session's traces).
-  int doSend(TcpConnection& connection);
+  // doSend's second half, once the block is empty: the queued messages.
   int sendQueuedMsg(TcpConnection& connection);
   // Puts a message that was already accepted back at the head of the queue,
   // whatever the queue holds: an accepted message is never dropped for want of room.

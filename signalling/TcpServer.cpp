@@ -30,7 +30,7 @@ TcpConnection::TcpConnection(INewConnectionHandler* handler, IOThread* ioThread,
 TcpConnection::~TcpConnection() {
   HALV_ASSERT_IN_LOOP(ioThread);
   TCP_TRACE(5, "~TcpConnection", "~TcpConnection");
-  closeSocket();
+  close();
 }
 
 void TcpConnection::setUser(ITcpConnectionUser* newUser, Liveness::Tie newUserTie) {
@@ -41,11 +41,11 @@ void TcpConnection::setUser(ITcpConnectionUser* newUser, Liveness::Tie newUserTi
 
 int TcpConnection::open(void*) {
   HALV_ASSERT_IN_LOOP(ioThread);
-  if (open_) {
+  if (isOpen) {
     TCP_TRACE(2, "open", "the connection obj already open!");
     return -1;
   }
-  open_ = true;
+  isOpen = true;
 
   char text[256] = {};
   if (peer().get_remote_addr(remoteAddr) == 0) remoteAddr.addr_to_string(text, sizeof text, 1);
@@ -62,13 +62,13 @@ int TcpConnection::open(void*) {
     TCP_TRACE(2, "open", "WSAIoctl failed: %d/n", rc);
     // Not open after all: the connector's handle_close then reports the
     // attempt as failed, so that the handler hears of it.
-    open_ = false;
+    isOpen = false;
     return -1;
   }
   if (!reactor() || reactor()->register_handler(this, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::WRITE_MASK |
                                                           ACE_Event_Handler::EXCEPT_MASK) != 0) {
     TCP_TRACE(2, "open", "new connection, register handle failed.");
-    open_ = false;
+    isOpen = false;
     return -1;
   }
   TCP_TRACE(5, "open", "new connection from %s, obj=%x fd:%d", remote.c_str(), traceAddress(this),
@@ -123,8 +123,8 @@ int TcpConnection::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
 }
 
 void TcpConnection::reportEnd() {
-  bool wasOpen = open_;
-  open_ = false;
+  bool wasOpen = isOpen;
+  isOpen = false;
   if (wasOpen) {
     Liveness::Guard alive(userTie);
     if (user && alive) user->onClose(ERR_CONNECTION);  // may delete this connection
@@ -137,13 +137,12 @@ int TcpConnection::handle_signal(int, siginfo_t*, ucontext_t*) { return -1; }
 
 int TcpConnection::close(u_long) { return handle_close(peer().get_handle(), ACE_Event_Handler::ALL_EVENTS_MASK); }
 
-void TcpConnection::closeSocket() {
+void TcpConnection::close() {
   HALV_ASSERT_IN_LOOP(ioThread);
-  // The line keeps the operation name the logs have always shown.
   TCP_TRACE(4, "close", "close connection %x", traceAddress(this));
   if (reactor() && peer().get_handle() != ACE_INVALID_HANDLE)
     reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
-  open_ = false;
+  isOpen = false;
   peer().close();
 }
 

@@ -25,7 +25,6 @@ using halvane::CallbackRelay;
 
 namespace {
 
-constexpr const char* kUserName = "pc-client";
 constexpr std::uint16_t kFirstDiscoveryPort = 8090;
 constexpr std::size_t kMaxAddressText = 15;  // the longest dotted IPv4 text
 
@@ -169,7 +168,7 @@ int Halvane::connectServer(const char* ip, unsigned short port) {
     HV_TRACE(3, "connectServer",
              "the login password is not set: it belongs in VexoClient.ini, section [Login], key password");
   unsigned login = expectReply(Request::kLogin);
-  int rc = newSession->login(kUserName, settings.loginPassword);
+  int rc = newSession->login(halv::kLoginUserName, settings.loginPassword);
   halv::wipeSecret(settings.loginPassword);
   if (rc == halv::ERR_FAILED) return rc;  // nothing was sent: no answer will come
 

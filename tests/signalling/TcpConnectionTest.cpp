@@ -44,7 +44,7 @@ struct ConnectEnd {
 // Records the ends of connect attempts, told on the I/O thread.
 class RecordingHandler : public INewConnectionHandler {
  public:
-  void onNewConnection(TcpConnection* connection) override { ends.add(ConnectEnd{connection, connection->isOpen()}); }
+  void onNewConnection(TcpConnection* connection) override { ends.add(ConnectEnd{connection, connection->isOpen}); }
   bool waitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) const { return ends.waitFor(n, timeout); }
   std::size_t count() const { return ends.size(); }
   ConnectEnd at(std::size_t i) const { return ends.items().at(i); }
@@ -290,7 +290,7 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
   RecordingHandler handler;
   TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(&handler, &thread, handler.liveness.tie()); });
   EXPECT_EQ(-1, onIOThread(thread, [&] { return c->open(nullptr); }));
-  EXPECT_FALSE(c->isOpen());
+  EXPECT_FALSE(c->isOpen);
   EXPECT_TRUE(capture.contains(2, "WSAIoctl failed: "));
   // The connector then closes the attempt, as it does after a failed open.
   onIOThread(thread, [&] { return c->close(0ul); });
