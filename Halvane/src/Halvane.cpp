@@ -9,7 +9,6 @@
 #include "QuorrelIntf.h"
 #include "ServerDiscovery.h"
 
-#include "BusyWait.h"
 #include "ResultCodes.h"
 #include "SecretWipe.h"
 #include "ServerAddr.h"
@@ -115,19 +114,13 @@ void Halvane::reply(Request answers, int result) {
     serial = s.awaitedSerial;
   });
   if (serial == 0) return;
-  // The event first: a host thread that sees answeredSerial goes on to its
-  // next request, whose reset must not come before this signal.
   replyEvent.signal();
-  answeredSerial.store(serial);
 }
 
-int Halvane::awaitReply(unsigned serial, const char* function, const char* what) {
+int Halvane::awaitReply(unsigned /* serial */, const char* function, const char* what) {
   unsigned seconds = replyTimeoutSeconds;
   ACE_Time_Value timeout(static_cast<time_t>(seconds), 0);
-  // Being woken from replyEvent costs about as much again as a near
-  // server's answer takes.
-  bool soon = halv::busyWaitFor(halv::kNearAnswerWait, [this, serial] { return answeredSerial.load() == serial; });
-  if (!soon && replyEvent.wait(&timeout, 0 /* relative */) != 0) {
+  if (replyEvent.wait(&timeout, 0 /* relative */) != 0) {
     HALV_TRACE(2, "src\\Halvane", function, "no answer to the %s within %d s", what, static_cast<int>(seconds));
     change([](State& s) { s.awaited = Request::kNone; });
     dropSession();

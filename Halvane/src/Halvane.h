@@ -14,7 +14,7 @@
 // snapshot() and changed through change(). The lock is never held while the
 // signalling client is called (it may call back at once on the I/O thread)
 // nor while a HalvaneNotify callback runs. The host/I-O hand-over of a
-// result is replyEvent (and answeredSerial) with State::replyResult.
+// result is replyEvent with State::replyResult.
 #include "HalvaneIntf.h"
 
 #include "Call.h"
@@ -137,10 +137,6 @@ class Halvane : public HalvaneIntf, public halv::IClientSessionUser, public halv
   QuorrelIntf* adapter;     // never released
   std::unique_ptr<halvane::ServerDiscovery> discovery;
   ACE_Manual_Event replyEvent;
-  // The serial of the last request answered, stored once replyEvent is
-  // signalled: the host thread looks for its answer here, without a lock,
-  // before it sleeps on the event.
-  std::atomic<unsigned> answeredSerial{0};
   std::atomic<unsigned> replyTimeoutSeconds;  // from the last connectServer's settings
   std::mutex stateLock;
   State state;  // guarded by stateLock
