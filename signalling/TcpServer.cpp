@@ -9,6 +9,7 @@
 #include "platform/tcp_keepalive.h"
 
 #include <ace/Reactor.h>
+#include <ace/os_include/netinet/os_tcp.h>
 
 #define TCP_TRACE(level, op, format, ...) \
   HALV_TRACE(level, "..\\..\\..\\TcpServer", "halv::TcpConnection::" op, format, ##__VA_ARGS__)
@@ -56,6 +57,10 @@ int TcpConnection::open(void*) {
   int on = 1;
   if (peer().set_option(SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
     TCP_TRACE(2, "open", "can't set socket SO_KEEPALIVE!");
+  // Every message goes out in one write: holding a small one back for the
+  // peer's delayed acknowledgement (Nagle) only delays the exchange.
+  if (peer().set_option(IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+    TCP_TRACE(2, "open", "can't set socket TCP_NODELAY!");
   int rc = platform::setKeepAliveTiming(socketOf(peer().get_handle()), kKeepAliveIdleMs,
                                         kKeepAliveIntervalMs);
   if (rc != 0) {

@@ -22,6 +22,7 @@
 #include <ace/SOCK_Acceptor.h>
 #include <ace/SOCK_Connector.h>
 #include <ace/Synch_Options.h>
+#include <ace/os_include/netinet/os_tcp.h>
 
 #include <chrono>
 #include <memory>
@@ -184,7 +185,7 @@ TEST_F(TcpConnectionTest, SilentServerTimesOutAfterThreeSecondsThroughHandleTime
   EXPECT_EQ(1u, handler.count());
 }
 
-TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
+TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndNoDelayAndIsToldOnce) {
   TraceCapture capture;
   Listener server;
   ASSERT_TRUE(openTo(server));
@@ -203,6 +204,11 @@ TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
     EXPECT_EQ(30000u, idle);
     EXPECT_EQ(5000u, interval);
   }
+  // Small messages leave at once, not behind the peer's delayed acknowledgement.
+  int noDelay = 0;
+  int size = sizeof noDelay;
+  ASSERT_EQ(0, onIOThread(thread, [&] { return connection->peer().get_option(IPPROTO_TCP, TCP_NODELAY, &noDelay, &size); }));
+  EXPECT_NE(0, noDelay);
   // A second open touches nothing and fails.
   EXPECT_EQ(-1, onIOThread(thread, [&] { return connection->open(nullptr); }));
   EXPECT_EQ(1u, capture.count(2, "the connection obj already open!"));
