@@ -5,6 +5,7 @@
 #include "ICallUser.h"
 #include "IOThread.h"
 #include "ResultCodes.h"
+#include "SecretText.h"
 #include "SecretWipe.h"
 #include "TcpServer.h"
 #include "ThreadProxy.h"
@@ -18,6 +19,7 @@
 #include <boost/make_shared.hpp>
 
 #include <cstring>
+#include <memory>
 
 #define CS_TRACE(level, op, format, ...) \
   HALV_TRACE(level, "..\\..\\..\\ClientSessionImp", "halv::ClientSessionImp::" op, format, ##__VA_ARGS__)
@@ -56,9 +58,14 @@ int ClientSessionImp::login(const std::string& name, const std::string& secret) 
              static_cast<unsigned>(name.size()), static_cast<unsigned>(secret.size()));
     return ERR_FAILED;
   }
-  return threadProxy->runInLoop(
-      Liveness::guarded(tie(), [this, name, secret] { return loginInLoop(name, secret); }),
-      [] { CS_TRACE(4, "login", "session login, to proxy."); });
+  auto held = std::make_shared<SecretText>(secret);
+  return threadProxy->runInLoop(Liveness::guarded(tie(),
+                                                  [this, name, held] {
+                                                    int rc = loginInLoop(name, held->value());
+                                                    held->wipe();
+                                                    return rc;
+                                                  }),
+                                [] { CS_TRACE(4, "login", "session login, to proxy."); });
 }
 
 int ClientSessionImp::loginInLoop(const std::string& name, const std::string& secret) {

@@ -1,12 +1,14 @@
 #include "SendBuffer.h"
 
 #include "ResultCodes.h"
+#include "SecretWipe.h"
 #include "SessionTrace.h"
 #include "TcpServer.h"
 
 #include "platform/socket_errors.h"
 #include "platform/stream_send_flags.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace halv {
@@ -38,6 +40,7 @@ SendBuffer::SendBuffer() : sendBlock(new ACE_Message_Block(kSendBlockSize)) {
 }
 
 SendBuffer::~SendBuffer() {
+  wipeBlock();
   sendBlock->release();
   sendBlock = nullptr;
   sendQueue.flush();
@@ -46,6 +49,7 @@ SendBuffer::~SendBuffer() {
 int SendBuffer::accept(const char* data, unsigned length) {
   if (sendBlock->space() >= length && sendQueue.is_empty()) {
     sendBlock->copy(data, length);
+    blockUsed = std::max(blockUsed, static_cast<std::size_t>(sendBlock->wr_ptr() - sendBlock->base()));
     return 0;
   }
   auto* message = new ACE_Message_Block(length);
@@ -59,8 +63,20 @@ int SendBuffer::accept(const char* data, unsigned length) {
 }
 
 void SendBuffer::clear() {
-  sendBlock->reset();
+  wipeBlock();
   sendQueue.flush();
+}
+
+void SendBuffer::wipeBlock() {
+  wipeSecret(sendBlock->base(), blockUsed);
+  blockUsed = 0;
+  sendBlock->reset();
+}
+
+bool SendBuffer::blockHolds(const char* bytes, std::size_t length) const {
+  const char* begin = sendBlock->base();
+  const char* end = begin + sendBlock->size();
+  return length != 0 && std::search(begin, end, bytes, bytes + length) != end;
 }
 
 int SendBuffer::doSend(TcpConnection& connection) {
@@ -83,7 +99,7 @@ int SendBuffer::doSend(TcpConnection& connection) {
     case Written::kAll:
       break;
   }
-  sendBlock->reset();
+  wipeBlock();
   return sendQueuedMsg(connection);
 }
 
