@@ -7,6 +7,13 @@ set(HALV_WINDOWS OFF)
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(HALV_WINDOWS ON)
 endif()
+# The folder name of the sources written per system (platform/, and the few
+# test helpers that ask the system themselves).
+if(HALV_WINDOWS)
+  set(HALV_BACKEND win32)
+else()
+  set(HALV_BACKEND posix)
+endif()
 
 # Halvane needs ACE and log4cplus (the latter behind the trace stand-in).
 pkg_check_modules(ACE IMPORTED_TARGET ACE)

@@ -8,6 +8,9 @@ namespace halv {
 class Call;
 class ICallUser;
 
+// The user name this client logs in with.
+constexpr const char* kLoginUserName = "pc-client";
+
 // One login session with one server.
 class ClientSession {
  public:

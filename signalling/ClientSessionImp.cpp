@@ -5,6 +5,7 @@
 #include "ICallUser.h"
 #include "IOThread.h"
 #include "ResultCodes.h"
+#include "SecretText.h"
 #include "SecretWipe.h"
 #include "TcpServer.h"
 #include "ThreadProxy.h"
@@ -18,6 +19,7 @@
 #include <boost/make_shared.hpp>
 
 #include <cstring>
+#include <memory>
 
 #define CS_TRACE(level, op, format, ...) \
   HALV_TRACE(level, "..\\..\\..\\ClientSessionImp", "halv::ClientSessionImp::" op, format, ##__VA_ARGS__)
@@ -56,9 +58,14 @@ int ClientSessionImp::login(const std::string& name, const std::string& secret) 
              static_cast<unsigned>(name.size()), static_cast<unsigned>(secret.size()));
     return ERR_FAILED;
   }
-  return threadProxy->runInLoop(
-      Liveness::guarded(tie(), [this, name, secret] { return loginInLoop(name, secret); }),
-      [] { CS_TRACE(4, "login", "session login, to proxy."); });
+  auto held = std::make_shared<SecretText>(secret);
+  return threadProxy->runInLoop(Liveness::guarded(tie(),
+                                                  [this, name, held] {
+                                                    int rc = loginInLoop(name, held->value());
+                                                    held->wipe();
+                                                    return rc;
+                                                  }),
+                                [] { CS_TRACE(4, "login", "session login, to proxy."); });
 }
 
 int ClientSessionImp::loginInLoop(const std::string& name, const std::string& secret) {
@@ -74,7 +81,7 @@ int ClientSessionImp::loginInLoop(const std::string& name, const std::string& se
   if (connector) return 0;  // the request sent when that connect succeeds carries the new name
   if (connection) {
     // Connected but refused: this login starts over on a connection of its own.
-    connection->closeSocket();
+    connection->close();
     delete connection;
     connection = nullptr;
   }
@@ -102,7 +109,7 @@ void ClientSessionImp::onNewConnection(TcpConnection* newConnection) {
     connector = nullptr;
   }
   if (newConnection != connection) return;  // not this session's current attempt
-  if (!newConnection->isOpen()) {
+  if (!newConnection->isOpen) {
     CS_TRACE(2, "onNewConnection", "connect failed.");
     // Gone before the user hears of it, so that a login from inside the
     // callback starts cleanly.

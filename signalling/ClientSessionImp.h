@@ -33,7 +33,6 @@ class ClientSessionImp : public ClientSession, public INewConnectionHandler, pub
   typedef ACE_Connector<TcpConnection, ACE_SOCK_Connector> Connector;
 
   static constexpr int kConnectTimeoutSeconds = 3;
-  static constexpr const char* kUserName = "pc-client";
 
   ClientSessionImp(boost::shared_ptr<IClientSessionUser> user, ICallUser* callUser, IOThread* ioThread,
                    const ServerAddr* auxAddr, const ServerAddr* serverAddr);

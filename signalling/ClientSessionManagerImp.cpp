@@ -4,6 +4,8 @@
 #include "IOThread.h"
 #include "Trace.h"
 
+#include "platform/loadable_module.h"
+
 #include <ace/Init_ACE.h>
 #include <ace/Log_Msg.h>
 
@@ -25,6 +27,22 @@ void stopIOThreadAtExit() {
   if (processManager) processManager->thread()->stopAndWait();
 }
 
+// Any byte of this library, to name it to the system.
+const char thisModule = 0;
+
+// Once the I/O thread runs, the library that holds it must stay loaded: a
+// host unloading it after its last controller would otherwise pull the code
+// from under the running thread (and under the trace function the media
+// adapter keeps), or run the exit work above inside the unload, where
+// waiting for a thread can never end (the Windows loader lock). A pinned
+// library stays, and its exit work runs as the process exits, as for a
+// library the host linked; loading it again finds the same instance.
+void keepThisModuleLoaded() {
+  if (!platform::pinModuleOf(&thisModule))
+    HALV_TRACE(2, "..\\..\\..\\ClientSessionImp", "halv::ClientSessionManager::instance",
+               "the library cannot be kept loaded: it must not be unloaded while the process runs.");
+}
+
 }  // namespace
 
 ClientSessionManager* ClientSessionManager::instance() {
@@ -33,6 +51,7 @@ ClientSessionManager* ClientSessionManager::instance() {
   static ClientSessionManager* const theInstance = [] {
     ACE::init();  // also starts Windows Sockets for the process
     ACE_DEBUG((LM_INFO, ACE_TEXT("ACE init.\n")));
+    keepThisModuleLoaded();
     processManager = new ClientSessionManagerImp;
     std::atexit(&stopIOThreadAtExit);
     return static_cast<ClientSessionManager*>(processManager);

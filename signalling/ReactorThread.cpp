@@ -13,7 +13,7 @@ ReactorThread::ReactorThread() : impl(new ReactorThreadImp) {}
 ReactorThread::ReactorThread(ReactorThreadImp* impl) : impl(impl) {}
 
 ReactorThread::~ReactorThread() {
-  if (impl && impl->onOwnThread())
+  if (impl && impl->isCurrentThread())
     ReactorThreadImp::deleteWhenLoopEnds(impl, std::move(afterLoop));
   else
     delete impl;
@@ -43,7 +43,7 @@ int ReactorThread::postEvent(IEvent* event) { return impl ? impl->postEvent(even
 
 ACE_Reactor* ReactorThread::reactor() const { return impl ? impl->reactor : nullptr; }
 
-bool ReactorThread::isCurrentThread() const { return impl && impl->onOwnThread(); }
+bool ReactorThread::isCurrentThread() const { return impl && impl->isCurrentThread(); }
 
 void ReactorThread::assertInLoopThread(const char* function) const {
   if (!impl || !impl->loopAlive() || isCurrentThread()) return;

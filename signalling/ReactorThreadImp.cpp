@@ -1,6 +1,5 @@
 #include "ReactorThreadImp.h"
 
-#include "BusyWait.h"
 #include "ResultCodes.h"
 #include "Trace.h"
 
@@ -13,7 +12,6 @@
 #include <ace/Select_Reactor.h>
 #include <ace/Timer_Queue.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -64,29 +62,6 @@ void adoptOrphan(ACE_hthread_t thread) {
   orphanThreads().push_back(thread);
 }
 
-// After a dispatch the thread keeps polling the reactor, without blocking,
-// until it has been quiet this long. A round trip is a request out and its
-// answer back, often with the host's next request close behind: met while
-// the thread polls, neither needs a sleeping thread woken, which costs more
-// than the loopback trip itself. Idle, the thread blocks as before. On a
-// single processor the thread never polls: it would hold up the very
-// threads it waits for.
-constexpr std::chrono::microseconds kPollAfterDispatch{200};
-// While polling, the thread looks at the event queue for this long before
-// each poll of the reactor, and runs what is posted meanwhile at once: a
-// host posting behind an answer then meets no system call in progress.
-// The sockets are still polled at least every kMaxPollGap.
-constexpr std::chrono::microseconds kBetweenPolls{2};
-constexpr std::chrono::microseconds kMaxPollGap{20};
-
-using LoopClock = std::chrono::steady_clock;
-
-ACE_Time_Value timeValueOf(LoopClock::duration d) {
-  auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
-  if (us < 0) us = 0;
-  return ACE_Time_Value(static_cast<time_t>(us / 1000000), static_cast<suseconds_t>(us % 1000000));
-}
-
 }  // namespace
 
 ReactorThreadImp::QueueEventHandle::QueueEventHandle(ReactorThreadImp* owner)
@@ -133,7 +108,7 @@ ReactorThreadImp::~ReactorThreadImp() {
     } catch (...) {
     }
   }
-  if (onOwnThread() && !loopEnded.load()) {
+  if (isCurrentThread() && !loopEnded.load()) {
     // Deleted directly from inside its own loop (owners use
     // deleteWhenLoopEnds): the loop still runs on the reactor and the
     // handler, which are left to the process.
@@ -146,14 +121,14 @@ ReactorThreadImp::~ReactorThreadImp() {
   queueHandler = nullptr;
 }
 
-bool ReactorThreadImp::onOwnThread() const {
+bool ReactorThreadImp::isCurrentThread() const {
   ACE_thread_t tid = threadId.load();
   return tid != 0 && ACE_OS::thr_equal(ACE_Thread::self(), tid);
 }
 
 void ReactorThreadImp::stopAndJoin() {
   stop();
-  if (threadId.load() == 0 || onOwnThread()) return;
+  if (threadId.load() == 0 || isCurrentThread()) return;
   std::lock_guard<std::mutex> hold(joinLock);
   if (joined) return;
   ACE_Thread::join(threadHandle);
@@ -224,8 +199,10 @@ int ReactorThreadImp::runEventLoop() {
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) start run event loop.", name.c_str(), traceInt(threadId.load()));
   while (!reactor->reactor_event_loop_done()) {
     ACE_Time_Value slice(0, kSliceMicroseconds);
-    runSlice(slice);
-    drainQueue();
+    reactor->run_reactor_event_loop(slice);
+    // Events posted as the slice ended, or whose notification could not be
+    // sent, are taken here: none waits longer than one slice.
+    if (queued.load()) drainQueue();
   }
   RT_TRACE(4, "runEventLoop", "Thread '%s', id(%d) exit.", name.c_str(), traceInt(threadId.load()));
   return 0;
@@ -246,56 +223,12 @@ int ReactorThreadImp::postEvent(IEvent* event) {
     if (wasEmpty) queued.store(true);  // otherwise already set: only takeEvents clears it
   }
   // A queue that was not empty already has a notification pending, or is
-  // taken before the thread next waits: one notification at most serves a
-  // whole burst. A thread that is awake takes the queue before it next
-  // dispatches and needs none. queued is stored before waiting is read, and
-  // the thread stores waiting before it reads queued (both sequentially
-  // consistent), so that either this post notifies or the thread sees the
-  // queue before it blocks.
-  if (wasEmpty && waiting.load()) {
+  // taken when the current slice ends: one notification serves a burst.
+  if (wasEmpty) {
     notifications.fetch_add(1, std::memory_order_relaxed);
     reactor->notify(queueHandler, ACE_Event_Handler::READ_MASK, nullptr);
   }
   return 0;
-}
-
-int ReactorThreadImp::dispatchOnce(const ACE_Time_Value& wait) {
-  ACE_Time_Value left = wait;
-  bool ran = false;
-  if (left != ACE_Time_Value::zero) waiting.store(true);
-  if (queued.load()) {
-    // The reactor is still polled afterwards, so that a host posting
-    // without pause cannot starve the sockets.
-    drainQueue();  // clears waiting
-    ran = true;
-    left = ACE_Time_Value::zero;
-  }
-  int dispatched = reactor->handle_events(left);
-  waiting.store(false);
-  if (dispatched < 0) return dispatched;
-  return ran ? dispatched + 1 : dispatched;
-}
-
-void ReactorThreadImp::runSlice(const ACE_Time_Value& slice) {
-  const LoopClock::time_point now = LoopClock::now();
-  const LoopClock::time_point end = now + std::chrono::seconds(slice.sec()) + std::chrono::microseconds(slice.usec());
-  LoopClock::time_point quietUntil = now;  // polls, rather than blocks, until then
-  LoopClock::time_point lastPoll = now;    // of the reactor
-  const LoopClock::duration pollAfterDispatch = busyWaitPays() ? kPollAfterDispatch : LoopClock::duration::zero();
-  for (LoopClock::time_point t = now; t < end; t = LoopClock::now()) {
-    const bool polling = t < quietUntil;
-    if (polling && t - lastPoll < kMaxPollGap &&
-        busyWaitFor(kBetweenPolls, [this] { return queued.load(std::memory_order_relaxed); })) {
-      drainQueue();
-      quietUntil = LoopClock::now() + pollAfterDispatch;
-      continue;
-    }
-    ACE_Time_Value wait = polling ? ACE_Time_Value::zero : timeValueOf(end - t);
-    int dispatched = dispatchOnce(wait);
-    lastPoll = LoopClock::now();
-    if (dispatched < 0) return;  // ended by stop(), or the reactor failed: the loop's own test decides
-    if (dispatched > 0) quietUntil = lastPoll + pollAfterDispatch;
-  }
 }
 
 void ReactorThreadImp::onThreadStart() {
@@ -378,9 +311,6 @@ void ReactorThreadImp::recycleNodes(std::list<IEvent*>& ran) {
 }
 
 void ReactorThreadImp::drainQueue() {
-  // Dispatching, the reactor does not wait again before handle_events
-  // returns: posts from now on need no notification.
-  waiting.store(false);
   std::list<IEvent*> events;
   takeEvents(events);
   processEvents(events);

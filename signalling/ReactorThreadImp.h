@@ -60,8 +60,9 @@ class ReactorThreadImp final {
   // thread has ended (a join, which also returns for a thread the system
   // already ended). Idempotent. On the thread itself it only stops.
   void stopAndJoin();
-  // The thread itself, on which a loop may still run.
-  bool onOwnThread() const;
+  // Any thread; takes no lock. True on the thread itself (where a loop may
+  // still run).
+  bool isCurrentThread() const;
   // The thread itself only (an owner deleted from inside its own loop):
   // stops the loop and leaves impl to its thread, which, once the loop has
   // ended, runs afterLoop and deletes impl; the process joins the thread as
@@ -94,23 +95,11 @@ class ReactorThreadImp final {
   void recycleNodes(std::list<IEvent*>& ran);
   // I/O thread. Takes the queue, runs it and keeps its nodes for reuse.
   void drainQueue();
-  // I/O thread. Dispatches for one slice, as the reactor's own timed loop
-  // does, but after each dispatch polls without blocking for a short while.
-  // Between dispatches it runs what was queued without a notification.
-  void runSlice(const ACE_Time_Value& slice);
-  // I/O thread. Runs the queue if it holds events, then one reactor
-  // dispatch, waiting at most wait (zero: a poll) and not at all after the
-  // queue ran. The reactor's result, plus one when the queue ran.
-  int dispatchOnce(const ACE_Time_Value& wait);
-
   // True from the spawn until the thread's loop has returned. Any thread.
   bool loopAlive() const { return threadId.load() != 0 && !loopEnded.load(); }
 
   // Diagnostic: reactor notifications sent by postEvent so far. Any thread.
   unsigned long notificationCount() const { return notifications.load(std::memory_order_relaxed); }
-  // Diagnostic: whether the thread is in, or about to enter, a reactor wait
-  // that only a notification cuts short. Any thread.
-  bool inBlockingWait() const { return waiting.load(); }
 
  private:
   friend class ReactorThread;
@@ -131,12 +120,8 @@ class ReactorThreadImp final {
   std::list<IEvent*> spareNodes;
   ACE_Thread_Mutex queueLock;  // guards eventQueue and spareNodes
   // Set under queueLock whenever eventQueue holds events; read by the I/O
-  // thread without the lock before each dispatch.
+  // thread without the lock after each slice.
   std::atomic<bool> queued{false};
-  // True while the I/O thread is in, or about to enter, a blocking reactor
-  // wait. Only then does a post need a notification: an awake thread looks
-  // at queued before it next dispatches. Written by the I/O thread only.
-  std::atomic<bool> waiting{false};
   QueueEventHandle* queueHandler;
   StopHandle stopHandler;
   bool running;

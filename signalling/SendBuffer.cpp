@@ -1,17 +1,15 @@
 #include "SendBuffer.h"
 
 #include "ResultCodes.h"
+#include "SecretWipe.h"
+#include "SessionTrace.h"
 #include "TcpServer.h"
-#include "Trace.h"
 
 #include "platform/socket_errors.h"
 #include "platform/stream_send_flags.h"
 
+#include <algorithm>
 #include <limits>
-
-// The send side is the session's: its lines carry the session's texts.
-#define SB_TRACE(level, op, format, ...) \
-  HALV_TRACE(level, "..\\..\\..\\SessionBase", "halv::SessionBase::" op, format, ##__VA_ARGS__)
 
 namespace halv {
 
@@ -42,6 +40,7 @@ SendBuffer::SendBuffer() : sendBlock(new ACE_Message_Block(kSendBlockSize)) {
 }
 
 SendBuffer::~SendBuffer() {
+  wipeBlock();
   sendBlock->release();
   sendBlock = nullptr;
   sendQueue.flush();
@@ -50,6 +49,7 @@ SendBuffer::~SendBuffer() {
 int SendBuffer::accept(const char* data, unsigned length) {
   if (sendBlock->space() >= length && sendQueue.is_empty()) {
     sendBlock->copy(data, length);
+    blockUsed = std::max(blockUsed, static_cast<std::size_t>(sendBlock->wr_ptr() - sendBlock->base()));
     return 0;
   }
   auto* message = new ACE_Message_Block(length);
@@ -63,11 +63,21 @@ int SendBuffer::accept(const char* data, unsigned length) {
 }
 
 void SendBuffer::clear() {
-  sendBlock->reset();
+  wipeBlock();
   sendQueue.flush();
 }
 
-int SendBuffer::write(TcpConnection& connection) { return doSend(connection); }
+void SendBuffer::wipeBlock() {
+  wipeSecret(sendBlock->base(), blockUsed);
+  blockUsed = 0;
+  sendBlock->reset();
+}
+
+bool SendBuffer::blockHolds(const char* bytes, std::size_t length) const {
+  const char* begin = sendBlock->base();
+  const char* end = begin + sendBlock->size();
+  return length != 0 && std::search(begin, end, bytes, bytes + length) != end;
+}
 
 int SendBuffer::doSend(TcpConnection& connection) {
   unsigned unsent = static_cast<unsigned>(sendBlock->length());
@@ -89,7 +99,7 @@ int SendBuffer::doSend(TcpConnection& connection) {
     case Written::kAll:
       break;
   }
-  sendBlock->reset();
+  wipeBlock();
   return sendQueuedMsg(connection);
 }
 

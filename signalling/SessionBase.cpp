@@ -3,14 +3,11 @@
 #include "ICallUser.h"
 #include "ReactorThread.h"
 #include "ResultCodes.h"
+#include "SessionTrace.h"
 #include "TcpServer.h"
-#include "Trace.h"
 
 #include <cstring>
 #include <vector>
-
-#define SB_TRACE(level, op, format, ...) \
-  HALV_TRACE(level, "..\\..\\..\\SessionBase", "halv::SessionBase::" op, format, ##__VA_ARGS__)
 
 namespace halv {
 
@@ -21,7 +18,7 @@ SessionBase::~SessionBase() {
   HALV_ASSERT_IN_LOOP(loopThread);
   cancelIdleTimer();
   if (connection) {
-    connection->closeSocket();
+    connection->close();
     delete connection;
     connection = nullptr;
   }
@@ -97,7 +94,7 @@ int SessionBase::onWrite(int) {
   return result;
 }
 
-int SessionBase::doSend() { return sending.write(*connection); }
+int SessionBase::doSend() { return sending.doSend(*connection); }
 
 // ---- closing ----
 
@@ -117,7 +114,7 @@ int SessionBase::onClose(int reason) {
   ending.clear();
   cancelIdleTimer();
   if (connection) {
-    connection->closeSocket();
+    connection->close();
     delete connection;
     connection = nullptr;
   }

@@ -83,6 +83,7 @@ class SessionBase : public ITcpConnectionUser, public ACE_Event_Handler, public 
   int currentBufferState() const { return framer.state(); }
   unsigned heldPartBytes() const { return framer.heldBytes(); }
   unsigned pendingBlockBytes() const { return sending.pendingBlockBytes(); }
+  bool sendBlockHolds(const char* bytes, std::size_t length) const { return sending.blockHolds(bytes, length); }
   std::size_t queuedBytes() { return sending.queuedBytes(); }
   std::size_t callCount();
 

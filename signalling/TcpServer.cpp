@@ -9,6 +9,7 @@
 #include "platform/tcp_keepalive.h"
 
 #include <ace/Reactor.h>
+#include <ace/os_include/netinet/os_tcp.h>
 
 #define TCP_TRACE(level, op, format, ...) \
   HALV_TRACE(level, "..\\..\\..\\TcpServer", "halv::TcpConnection::" op, format, ##__VA_ARGS__)
@@ -30,7 +31,7 @@ TcpConnection::TcpConnection(INewConnectionHandler* handler, IOThread* ioThread,
 TcpConnection::~TcpConnection() {
   HALV_ASSERT_IN_LOOP(ioThread);
   TCP_TRACE(5, "~TcpConnection", "~TcpConnection");
-  closeSocket();
+  close();
 }
 
 void TcpConnection::setUser(ITcpConnectionUser* newUser, Liveness::Tie newUserTie) {
@@ -41,11 +42,11 @@ void TcpConnection::setUser(ITcpConnectionUser* newUser, Liveness::Tie newUserTi
 
 int TcpConnection::open(void*) {
   HALV_ASSERT_IN_LOOP(ioThread);
-  if (open_) {
+  if (isOpen) {
     TCP_TRACE(2, "open", "the connection obj already open!");
     return -1;
   }
-  open_ = true;
+  isOpen = true;
 
   char text[256] = {};
   if (peer().get_remote_addr(remoteAddr) == 0) remoteAddr.addr_to_string(text, sizeof text, 1);
@@ -56,19 +57,23 @@ int TcpConnection::open(void*) {
   int on = 1;
   if (peer().set_option(SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
     TCP_TRACE(2, "open", "can't set socket SO_KEEPALIVE!");
+  // Every message goes out in one write: holding a small one back for the
+  // peer's delayed acknowledgement (Nagle) only delays the exchange.
+  if (peer().set_option(IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0)
+    TCP_TRACE(2, "open", "can't set socket TCP_NODELAY!");
   int rc = platform::setKeepAliveTiming(socketOf(peer().get_handle()), kKeepAliveIdleMs,
                                         kKeepAliveIntervalMs);
   if (rc != 0) {
     TCP_TRACE(2, "open", "WSAIoctl failed: %d/n", rc);
     // Not open after all: the connector's handle_close then reports the
     // attempt as failed, so that the handler hears of it.
-    open_ = false;
+    isOpen = false;
     return -1;
   }
   if (!reactor() || reactor()->register_handler(this, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::WRITE_MASK |
                                                           ACE_Event_Handler::EXCEPT_MASK) != 0) {
     TCP_TRACE(2, "open", "new connection, register handle failed.");
-    open_ = false;
+    isOpen = false;
     return -1;
   }
   TCP_TRACE(5, "open", "new connection from %s, obj=%x fd:%d", remote.c_str(), traceAddress(this),
@@ -123,8 +128,8 @@ int TcpConnection::handle_close(ACE_HANDLE handle, ACE_Reactor_Mask) {
 }
 
 void TcpConnection::reportEnd() {
-  bool wasOpen = open_;
-  open_ = false;
+  bool wasOpen = isOpen;
+  isOpen = false;
   if (wasOpen) {
     Liveness::Guard alive(userTie);
     if (user && alive) user->onClose(ERR_CONNECTION);  // may delete this connection
@@ -137,13 +142,12 @@ int TcpConnection::handle_signal(int, siginfo_t*, ucontext_t*) { return -1; }
 
 int TcpConnection::close(u_long) { return handle_close(peer().get_handle(), ACE_Event_Handler::ALL_EVENTS_MASK); }
 
-void TcpConnection::closeSocket() {
+void TcpConnection::close() {
   HALV_ASSERT_IN_LOOP(ioThread);
-  // The line keeps the operation name the logs have always shown.
   TCP_TRACE(4, "close", "close connection %x", traceAddress(this));
   if (reactor() && peer().get_handle() != ACE_INVALID_HANDLE)
     reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
-  open_ = false;
+  isOpen = false;
   peer().close();
 }
 

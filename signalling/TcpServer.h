@@ -46,8 +46,9 @@ class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
   int close(u_long flags) override;
 
   // The owner's close: takes the connection out of the reactor for good and
-  // closes the socket. Tells nobody.
-  void closeSocket();
+  // closes the socket. Tells nobody. (ACE's close(u_long) above is the
+  // connector's.)
+  void close();
   // Write interest on or off: 0, or ERR_NULL without a reactor.
   int scheduleWrite();
   int cancelWrite();
@@ -57,19 +58,19 @@ class TcpConnection : public ACE_Svc_Handler<ACE_SOCK_Stream, ACE_NULL_SYNCH> {
   void setUser(ITcpConnectionUser* user, Liveness::Tie userTie);
   // I/O thread. Whether user is the one the connection's events go to.
   bool isUsedBy(const ITcpConnectionUser* user) const { return this->user == user; }
-  // I/O thread. True from a successful open until the connection ends; the
-  // session reads it in onNewConnection to tell a completed connect from a
-  // failed one.
-  bool isOpen() const { return open_; }
 
   const std::string& remoteText() const { return remote; }
+
+  // I/O thread. True from a successful open until the connection ends; the
+  // session reads it in onNewConnection to tell a completed connect from a
+  // failed one. Written by the connection alone.
+  bool isOpen = false;
 
  private:
   void postNewConnection();
   // The one end of the connection, for handle_close and handle_exception.
   void reportEnd();
 
-  bool open_ = false;                  // isOpen: from a successful open until the end
   ITcpConnectionUser* user = nullptr;  // not owned
   INewConnectionHandler* handler;      // not owned
   IOThread* ioThread;  // not owned

@@ -21,12 +21,12 @@ void ThreadProxy::post(boost::function<void()> job) {
 }
 
 int ThreadProxy::runInLoop(boost::function<int()> job, const boost::function<void()>& beforePosting) {
-  if (isInLoopThread()) return job();
+  if (isCurrentThread()) return job();
   if (beforePosting) beforePosting();
   post(job);
   return 0;
 }
 
-bool ThreadProxy::isInLoopThread() const { return thread && thread->isCurrentThread(); }
+bool ThreadProxy::isCurrentThread() const { return thread && thread->isCurrentThread(); }
 
 }  // namespace halv

@@ -42,7 +42,7 @@ class ThreadProxy {
   int runInLoop(boost::function<int()> job, const boost::function<void()>& beforePosting = {});
 
   // Any thread; takes no lock.
-  bool isInLoopThread() const;
+  bool isCurrentThread() const;
 
  private:
   ReactorThread* thread;  // not owned

@@ -25,7 +25,6 @@ using halvane::ReplyWait;
 
 namespace {
 
-constexpr const char* kUserName = "pc-client";
 constexpr std::uint16_t kFirstDiscoveryPort = 8090;
 
 }  // namespace
@@ -158,7 +157,7 @@ int Halvane::connectServer(const char* ip, unsigned short port) {
     halv::wipeSecret(settings.loginPassword);
     return halv::ERR_CONNECTION;
   }
-  int rc = newSession->login(kUserName, settings.loginPassword);
+  int rc = newSession->login(halv::kLoginUserName, settings.loginPassword);
   halv::wipeSecret(settings.loginPassword);
   if (rc == halv::ERR_FAILED) return rc;  // nothing was sent: no answer will come
 

@@ -1,14 +1,16 @@
-// The media adapter stand-in's streaming: datagrams while the media runs,
-// none once stopMedia has returned, and the same again after a restart, the
-// streaming thread being parked in between rather than ended.
+// The media adapter stand-in: datagrams while the media runs, none once
+// stopMedia has returned, and the same again after a restart; no thread
+// left behind by a stopped adapter; a call log of bounded length.
 #include "AceRuntime.h"
 #include "MediaPort.h"
+#include "ProcessCounts.h"
 #include "QuorrelIntf.h"
 #include "QuorrelStandin.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -66,4 +68,38 @@ TEST_F(QuorrelStreaming, AStopRightBehindAStartReturnsAndNothingFollows) {
   unsigned long atStop = sent();
   media.drain(300, 1000);
   EXPECT_EQ(atStop, sent());
+}
+
+// Adapters are never released (each controller keeps its own), so whatever
+// a stopped adapter keeps running stays for the process's life: hundreds of
+// controllers that each mirrored once must not leave a thread each.
+TEST(QuorrelThreads, StoppedAdaptersLeaveNoThreadBehind) {
+  if (const char* why = halvtest::countsUnavailable()) GTEST_SKIP() << why;
+  halvtest::ensureAceStarted();
+  halvtest::MediaPort media;
+  ASSERT_NE(0, media.port());
+  auto mirrorOnce = [&] {
+    QuorrelIntf* adapter = createQuorrel();
+    adapter->setRemoteAddress("127.0.0.1", media.port(), 0);
+    adapter->startMedia();
+    adapter->stopMedia();
+  };
+  mirrorOnce();
+  const int before = halvtest::threadCount();
+  for (int i = 0; i < 200; ++i) mirrorOnce();
+  EXPECT_LE(halvtest::threadCount(), before) << "threads after 200 adapters that mirrored once";
+}
+
+TEST(QuorrelCallLog, KeepsTheLatestCallsAndCountsThemAll) {
+  QuorrelIntf* adapter = createQuorrel();
+  const int requests = static_cast<int>(kQuorrelRecentCalls) * 4;
+  for (int i = 0; i < requests; ++i) adapter->forceIFrame();
+  adapter->selectScreen(0);
+  QuorrelSnapshot s;
+  ASSERT_TRUE(quorrelSnapshot(adapter, &s));
+  EXPECT_EQ(kQuorrelRecentCalls, s.calls.size());
+  EXPECT_EQ(static_cast<unsigned long>(requests) + 1, s.callCount);
+  EXPECT_EQ("selectScreen 0", s.calls.back());
+  EXPECT_EQ("forceIFrame", s.calls.front());
+  EXPECT_EQ(requests, s.forceIFrameCount);
 }

@@ -89,9 +89,10 @@ TEST_F(IOThreadTest, StartWithWaitReturnsOnceRunningAndEventsRunOnTheThread) {
   EXPECT_NE(nullptr, thread.reactor());
 }
 
-// A thread busy with an event takes the queue before it next dispatches:
-// a burst posted meanwhile needs no wake-up at all.
-TEST_F(IOThreadTest, BurstToABusyThreadCostsNoNotificationAndRunsInPostingOrder) {
+// The thread takes the queue before it runs a batch, so that a burst posted
+// while an event runs finds the queue empty once: its first post notifies,
+// the rest wait behind it and run in the same later batch, in posting order.
+TEST_F(IOThreadTest, BurstToABusyThreadCostsOneNotificationAndRunsInPostingOrder) {
   Gate gate;
   ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, 0, [&] {
               gate.entered.set_value();
@@ -100,30 +101,24 @@ TEST_F(IOThreadTest, BurstToABusyThreadCostsNoNotificationAndRunsInPostingOrder)
   gate.entered.get_future().wait();
   unsigned long before = thread.implementation()->notificationCount();
   for (int i = 1; i <= 500; ++i) ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, i)));
-  EXPECT_EQ(before, thread.implementation()->notificationCount());
+  EXPECT_EQ(before + 1, thread.implementation()->notificationCount());
   gate.open.set_value();
   ASSERT_TRUE(journal.releases.waitFor(501));
   std::vector<int> runs = journal.runs.items();
   for (int i = 0; i <= 500; ++i) EXPECT_EQ(i, runs[static_cast<std::size_t>(i)]);
 }
 
-// A post to a thread blocked in its reactor wait wakes it with one
-// notification. The thread leaves its wait for a moment at each slice's end,
-// where a post needs none: every round may give at most one, and the rounds
-// together must give some.
-TEST_F(IOThreadTest, APostToAWaitingThreadNotifiesIt) {
+// Whatever the thread is doing (just done with a batch, or asleep in its
+// reactor wait), a post that finds the queue empty notifies it, once.
+TEST_F(IOThreadTest, EveryPostToAnEmptyQueueNotifiesOnce) {
   ReactorThreadImp* impl = thread.implementation();
-  unsigned long notified = 0;
-  for (int round = 0; round < 3; ++round) {
-    ASSERT_TRUE(halvtest::eventually([impl] { return impl->inBlockingWait(); }));
+  for (int round = 0; round < 20; ++round) {
+    if (round % 2 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));  // asleep in its wait
     unsigned long before = impl->notificationCount();
     ASSERT_EQ(0, thread.postEvent(new TestEvent(journal, round)));
+    EXPECT_EQ(before + 1, impl->notificationCount()) << "round " << round;
     ASSERT_TRUE(journal.releases.waitFor(static_cast<std::size_t>(round) + 1));
-    unsigned long delta = impl->notificationCount() - before;
-    EXPECT_LE(delta, 1u) << "round " << round;
-    notified += delta;
   }
-  EXPECT_GE(notified, 1u);
 }
 
 // The queue reuses the nodes of batches that have run: bursts smaller and

@@ -3,8 +3,10 @@
 // ways a session ends.
 #include "ClosedTcpPort.h"
 #include "Eventually.h"
+#include "FreedBytesWatch.h"
 #include "LoopbackPair.h"
 #include "ResultCodes.h"
+#include "SecretWipe.h"
 #include "PeerSessionTest.h"
 #include "SilentListener.h"
 #include "StackBehaviour.h"
@@ -94,6 +96,43 @@ TEST_F(SessionLogin, AlreadyLoggedInStoresNothing) {
   EXPECT_EQ(0, onIOThread(ioThread(), [&] { return session->login("other", ""); }));
   EXPECT_EQ(1u, capture.count(3, "(halv::ClientSessionImp::login) already login."));
   EXPECT_EQ(1u, peer.connectionCount());
+}
+
+// The request is written whole at once here, and the 64 KiB block it went
+// through keeps no copy of the password afterwards.
+TEST_F(SessionLogin, ThePasswordIsWipedFromTheSendBlockOnceWritten) {
+  const std::string password = "Wq7#login-secret";
+  openSession(nullptr);
+  ASSERT_EQ(0, session->login("pc-client", password));
+  ASSERT_TRUE(user.waitFor(1));  // answered, so the request left the block
+  EXPECT_EQ("login 5 7 0", user.events()[0]);
+  EXPECT_EQ(0u, onIOThread(ioThread(), [&] { return session->pendingBlockBytes(); }));
+  EXPECT_FALSE(onIOThread(ioThread(), [&] { return session->sendBlockHolds(password.data(), password.size()); }));
+}
+
+// A login from a host thread carries the password to the I/O thread in a
+// job, copied on its way; once the job has run and the session is gone, no
+// memory given back holds it. Passwords short enough to sit inside their
+// string object and long ones on the heap alike. (No peer: it would keep
+// the request's bytes itself.)
+TEST(SessionWithoutPeer, TheLoginJobLeavesNoCopyOfThePasswordInMemoryGivenBack) {
+  for (std::size_t length : {7u, 100u}) {
+    std::string password;
+    for (std::size_t i = 0; i < length; ++i) password += static_cast<char>('A' + (i * 7) % 26);
+    password[0] = '#';
+    RecordingSessionUser user;
+    ClosedTcpPort refusing;
+    FreedBytesWatch watch(password);
+    {
+      ManagedSession session(&user, nullptr, refusing.port());
+      ASSERT_EQ(0, session->login("pc-client", password));
+      ASSERT_TRUE(user.waitFor(1));
+      EXPECT_EQ(std::vector<std::string>{"login 0 0 -6"}, user.events());
+    }  // given back and deleted on the I/O thread
+    drainIOThread();
+    halv::wipeSecret(password);  // the test's own copy
+    EXPECT_EQ(0u, watch.hits()) << length << "-byte password";
+  }
 }
 
 TEST(SessionWithoutPeer, NamesThatDoNotFitTheirFieldsFailAtOnce) {

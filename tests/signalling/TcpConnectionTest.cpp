@@ -22,6 +22,7 @@
 #include <ace/SOCK_Acceptor.h>
 #include <ace/SOCK_Connector.h>
 #include <ace/Synch_Options.h>
+#include <ace/os_include/netinet/os_tcp.h>
 
 #include <chrono>
 #include <memory>
@@ -44,7 +45,7 @@ struct ConnectEnd {
 // Records the ends of connect attempts, told on the I/O thread.
 class RecordingHandler : public INewConnectionHandler {
  public:
-  void onNewConnection(TcpConnection* connection) override { ends.add(ConnectEnd{connection, connection->isOpen()}); }
+  void onNewConnection(TcpConnection* connection) override { ends.add(ConnectEnd{connection, connection->isOpen}); }
   bool waitFor(std::size_t n, std::chrono::milliseconds timeout = 10s) const { return ends.waitFor(n, timeout); }
   std::size_t count() const { return ends.size(); }
   ConnectEnd at(std::size_t i) const { return ends.items().at(i); }
@@ -184,7 +185,7 @@ TEST_F(TcpConnectionTest, SilentServerTimesOutAfterThreeSecondsThroughHandleTime
   EXPECT_EQ(1u, handler.count());
 }
 
-TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
+TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndNoDelayAndIsToldOnce) {
   TraceCapture capture;
   Listener server;
   ASSERT_TRUE(openTo(server));
@@ -203,6 +204,11 @@ TEST_F(TcpConnectionTest, SuccessfulOpenSetsKeepAliveAndIsToldOnce) {
     EXPECT_EQ(30000u, idle);
     EXPECT_EQ(5000u, interval);
   }
+  // Small messages leave at once, not behind the peer's delayed acknowledgement.
+  int noDelay = 0;
+  int size = sizeof noDelay;
+  ASSERT_EQ(0, onIOThread(thread, [&] { return connection->peer().get_option(IPPROTO_TCP, TCP_NODELAY, &noDelay, &size); }));
+  EXPECT_NE(0, noDelay);
   // A second open touches nothing and fails.
   EXPECT_EQ(-1, onIOThread(thread, [&] { return connection->open(nullptr); }));
   EXPECT_EQ(1u, capture.count(2, "the connection obj already open!"));
@@ -290,7 +296,7 @@ TEST(TcpConnectionOpenFailure, AConnectionWhoseOpenFailsIsToldAsAFailedConnect) 
   RecordingHandler handler;
   TcpConnection* c = onIOThread(thread, [&] { return new TcpConnection(&handler, &thread, handler.liveness.tie()); });
   EXPECT_EQ(-1, onIOThread(thread, [&] { return c->open(nullptr); }));
-  EXPECT_FALSE(c->isOpen());
+  EXPECT_FALSE(c->isOpen);
   EXPECT_TRUE(capture.contains(2, "WSAIoctl failed: "));
   // The connector then closes the attempt, as it does after a failed open.
   onIOThread(thread, [&] { return c->close(0ul); });

@@ -113,7 +113,7 @@ TEST(ThreadProxy, RunInLoopActsAtOnceOnTheIOThreadAndPostsElsewhere) {
   }, [&] { steps.push_back("posting"); }));
   EXPECT_NE(std::this_thread::get_id(), ranOn.get_future().get());
   EXPECT_EQ((std::vector<std::string>{"job at once", "posting", "job posted"}), steps);
-  EXPECT_FALSE(proxy.isInLoopThread());
+  EXPECT_FALSE(proxy.isCurrentThread());
 }
 
 TEST(ThreadProxy, ADeadIOThreadDropsJobsAndWhatTheyHold) {

@@ -3,9 +3,15 @@
 // host. Not part of the adapter's interface.
 #include "QuorrelIntf.h"
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <thread>
-#include <vector>
+
+// How many of an adapter's latest calls its snapshot keeps: a host that
+// mirrors for long (a key frame asked for every few seconds) must not grow
+// the log without end.
+constexpr std::size_t kQuorrelRecentCalls = 256;
 
 // What one adapter has been told so far.
 struct QuorrelSnapshot {
@@ -22,7 +28,10 @@ struct QuorrelSnapshot {
   int forceIFrameCount = 0;
   std::thread::id forceIFrameThread;   // thread of the last forceIFrame
   unsigned long datagramsSent = 0;     // media datagrams sent while running
-  std::vector<std::string> calls;      // every slot called, in order, with its arguments
+  // The latest kQuorrelRecentCalls slots called, oldest first, each with its
+  // arguments; callCount counts every call, those dropped from the window too.
+  std::deque<std::string> calls;
+  unsigned long callCount = 0;
 };
 
 // Copies the state of an adapter made by createQuorrel. False for any other pointer.

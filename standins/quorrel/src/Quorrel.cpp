@@ -44,7 +44,7 @@ void emitTrace(unsigned level, const char* tag, const std::string& message) {
 class QuorrelStandin : public QuorrelIntf {
  public:
   QuorrelStandin() { ++createdCount; }
-  ~QuorrelStandin() override { endStreamThread(); }
+  ~QuorrelStandin() override { stopStream(); }
 
   int initMedia() override { return note("initMedia", [this] { ++state_.initCount; return 0; }); }
   int getScreenCount() override { return note("getScreenCount", [] { return 1; }); }
@@ -120,57 +120,35 @@ class QuorrelStandin : public QuorrelIntf {
     {
       std::lock_guard<std::mutex> guard(lock_);
       state_.calls.push_back(call);
+      if (state_.calls.size() > kQuorrelRecentCalls) state_.calls.pop_front();
+      ++state_.callCount;
       result = body();
     }
     emitTrace(5, "quorrel", call);
     return result;
   }
 
-  // The streaming thread is started once and parked while the media is
-  // stopped, so that startMedia only wakes it: a host timing its own calls
-  // should not be timing this stand-in's thread start.
+  // Each start has a streaming thread of its own, which the stop ends: the
+  // adapter is never released, so a thread left parked would outlive every
+  // mirror of its controller.
   void startStream() {
+    std::lock_guard<std::mutex> order(startStopLock_);
     std::lock_guard<std::mutex> guard(streamLock_);
     streaming_ = true;
-    if (!streamer_.joinable()) {
-      streamer_ = std::thread([this] { streamThread(); });
-      return;
-    }
-    wake_.notify_all();
+    if (!streamer_.joinable()) streamer_ = std::thread([this] { stream(); });
   }
 
-  // Returns once the streaming thread is parked: no datagram follows.
+  // Returns once the streaming thread has ended: no datagram follows.
   void stopStream() {
-    std::unique_lock<std::mutex> guard(streamLock_);
-    streaming_ = false;
-    wake_.notify_all();
-    parkedChanged_.wait(guard, [this] { return parked_ || !streamer_.joinable(); });
-  }
-
-  void endStreamThread() {
+    std::lock_guard<std::mutex> order(startStopLock_);
     std::thread streamer;
     {
       std::lock_guard<std::mutex> guard(streamLock_);
       streaming_ = false;
-      quitting_ = true;
       streamer.swap(streamer_);
     }
     wake_.notify_all();
     if (streamer.joinable()) streamer.join();
-  }
-
-  void streamThread() {
-    std::unique_lock<std::mutex> guard(streamLock_);
-    for (;;) {
-      parked_ = true;
-      parkedChanged_.notify_all();
-      wake_.wait(guard, [this] { return streaming_ || quitting_; });
-      if (quitting_) return;
-      parked_ = false;
-      guard.unlock();
-      stream();
-      guard.lock();
-    }
   }
 
   // One datagram per frame interval to the remote address and port of the
@@ -200,7 +178,7 @@ class QuorrelStandin : public QuorrelIntf {
         }
       }
       std::unique_lock<std::mutex> guard(streamLock_);
-      if (wake_.wait_for(guard, std::chrono::milliseconds(1000 / frameRate), [this] { return !streaming_ || quitting_; }))
+      if (wake_.wait_for(guard, std::chrono::milliseconds(1000 / frameRate), [this] { return !streaming_; }))
         break;
     }
     if (socket != platform::kInvalidSocket) platform::socketClose(socket);
@@ -209,12 +187,12 @@ class QuorrelStandin : public QuorrelIntf {
   std::mutex lock_;  // guards state_
   QuorrelSnapshot state_;
 
-  std::mutex streamLock_;  // guards the four flags below and streamer_
-  std::condition_variable wake_;           // streaming_ or quitting_ changed
-  std::condition_variable parkedChanged_;  // parked_ changed
+  // Taken by a start and a stop for their whole length (a stop's join
+  // included), so that a start never spawns behind a stop's back.
+  std::mutex startStopLock_;
+  std::mutex streamLock_;         // guards streaming_ and streamer_
+  std::condition_variable wake_;  // streaming_ turned false
   bool streaming_ = false;
-  bool quitting_ = false;
-  bool parked_ = false;  // the thread waits for the next start
   std::thread streamer_;
 };
 
