@@ -11,6 +11,7 @@
 #include "QuorrelIntf.h"
 
 #include "AllocationCount.h"
+#include "AnswerDelays.h"
 #include "ImmediatePeer.h"
 #include "LatencySamples.h"
 #include "LoopbackPingPong.h"
@@ -29,14 +30,8 @@ namespace {
 
 using std::chrono::microseconds;
 
-// The peers the roads run against: on loopback, and a near server's.
-constexpr microseconds kLoopback{0};
-constexpr microseconds kNearServer{1000};
-
-// Fixed, so that a subject and its baseline do the same number of roads,
-// and few enough that the settling pauses keep a run short.
-constexpr int kLoopbackRoads = 200;
-constexpr int kNearRoads = 100;
+// Few enough that the settling pauses keep a run short.
+constexpr halvbench::RoadCounts kRoads{200, 100};
 
 // Splits a timed iteration into its two phases, each as a counter of
 // microseconds per iteration beside the total, so that a ratio that misses
@@ -95,17 +90,13 @@ void BM_ControllerConnectAndStart(benchmark::State& state, microseconds answerDe
   reportPhases(state, "login_us", connectUs, "setup_us", startUs);
   delete controller;
 }
-BENCHMARK_CAPTURE(BM_ControllerConnectAndStart, loopback, kLoopback)
-    ->UseRealTime()->Iterations(kLoopbackRoads)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_ControllerConnectAndStart, answer_1ms, kNearServer)
-    ->UseRealTime()->Iterations(kNearRoads)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // stopMirror and then startMirror on the same session, back to back, each
 // pair timed: the set-up is written right after a hang-up (and a connect)
 // that the server does not answer, so that it waits for the server's
 // delayed acknowledgement wherever Nagle holds small writes back.
 void BM_ControllerRestart(benchmark::State& state) {
-  halvbench::ImmediatePeer& peer = halvbench::ImmediatePeer::shared(kLoopback);
+  halvbench::ImmediatePeer& peer = halvbench::ImmediatePeer::shared(halvbench::kLoopbackAnswer);
   QuietHost host;
   HalvaneIntf* controller = createHalvane(&host);
   if (controller->connectServer("127.0.0.1", peer.port()) != 0 || controller->startMirror() != 0) {
@@ -164,10 +155,6 @@ void BM_PlainLoginAndSetup(benchmark::State& state, microseconds answerDelay) {
   counters.finish(state);
   reportPhases(state, "login_us", loginUs, "setup_us", setupUs);
 }
-BENCHMARK_CAPTURE(BM_PlainLoginAndSetup, loopback, kLoopback)
-    ->UseRealTime()->Iterations(kLoopbackRoads)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_PlainLoginAndSetup, answer_1ms, kNearServer)
-    ->UseRealTime()->Iterations(kNearRoads)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PingPongLoginAndSetup(benchmark::State& state) {
   halvbench::LoopbackPingPong pingPong({halvbench::PlainClient::kLogin, halvbench::PlainClient::kSetup});
@@ -187,6 +174,8 @@ int main(int argc, char** argv) {
   std::ofstream("VexoClient.ini") << "[General]\nframerate=30\npreset=fast\nrf=23\nmaxbitrate=4000\nwidth=1920\nheight=1080\n";
   std::ofstream("log.properties") << "log4cplus.rootLogger=OFF\n";
   benchmark::Initialize(&argc, argv);
+  halvbench::registerAtBothPeers("BM_ControllerConnectAndStart", BM_ControllerConnectAndStart, kRoads);
+  halvbench::registerAtBothPeers("BM_PlainLoginAndSetup", BM_PlainLoginAndSetup, kRoads);
   halvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // On loopback the figures are shown without a goal: there a wake-up of a

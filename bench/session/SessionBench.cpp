@@ -11,6 +11,7 @@
 #include "SessionUserKit.h"
 
 #include "AllocationCount.h"
+#include "AnswerDelays.h"
 #include "ImmediatePeer.h"
 #include "LoopbackPingPong.h"
 #include "PathCounters.h"
@@ -29,14 +30,8 @@ namespace {
 
 using std::chrono::microseconds;
 
-// The peers the exchanges run against: on loopback, and a near server's.
-constexpr microseconds kLoopback{0};
-constexpr microseconds kNearServer{1000};
-
-// Fixed, so that a subject and its baseline do the same number of
-// exchanges, and few enough that the settling pauses keep a run short.
-constexpr int kLoopbackRoads = 300;
-constexpr int kNearRoads = 150;
+// Few enough that the settling pauses keep a run short.
+constexpr halvbench::RoadCounts kRoads{300, 150};
 
 // Wakes the benchmark thread on each answer; the thread sleeps until it
 // comes, as a host thread waiting for its reply does.
@@ -92,10 +87,6 @@ void BM_SessionLogin(benchmark::State& state, microseconds answerDelay) {
   }
   counters.finish(state);
 }
-BENCHMARK_CAPTURE(BM_SessionLogin, loopback, kLoopback)
-    ->UseRealTime()->Iterations(kLoopbackRoads)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_SessionLogin, answer_1ms, kNearServer)
-    ->UseRealTime()->Iterations(kNearRoads)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The client is closed in the clean-up, as the session is given back there.
 void BM_PlainLogin(benchmark::State& state, microseconds answerDelay) {
@@ -112,10 +103,6 @@ void BM_PlainLogin(benchmark::State& state, microseconds answerDelay) {
   }
   counters.finish(state);
 }
-BENCHMARK_CAPTURE(BM_PlainLogin, loopback, kLoopback)
-    ->UseRealTime()->Iterations(kLoopbackRoads)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_PlainLogin, answer_1ms, kNearServer)
-    ->UseRealTime()->Iterations(kNearRoads)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SessionSetup(benchmark::State& state, microseconds answerDelay) {
   halvbench::ImmediatePeer& peer = halvbench::ImmediatePeer::shared(answerDelay);
@@ -143,10 +130,6 @@ void BM_SessionSetup(benchmark::State& state, microseconds answerDelay) {
   halvtest::manager().destroySession(session);
   halvtest::drainIOThread();
 }
-BENCHMARK_CAPTURE(BM_SessionSetup, loopback, kLoopback)
-    ->UseRealTime()->Iterations(kLoopbackRoads)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_SessionSetup, answer_1ms, kNearServer)
-    ->UseRealTime()->Iterations(kNearRoads)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PlainSetup(benchmark::State& state, microseconds answerDelay) {
   halvbench::ImmediatePeer& peer = halvbench::ImmediatePeer::shared(answerDelay);
@@ -160,10 +143,6 @@ void BM_PlainSetup(benchmark::State& state, microseconds answerDelay) {
   }
   counters.finish(state);
 }
-BENCHMARK_CAPTURE(BM_PlainSetup, loopback, kLoopback)
-    ->UseRealTime()->Iterations(kLoopbackRoads)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK_CAPTURE(BM_PlainSetup, answer_1ms, kNearServer)
-    ->UseRealTime()->Iterations(kNearRoads)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_PingPongLogin(benchmark::State& state) {
   halvbench::LoopbackPingPong pingPong({halvbench::PlainClient::kLogin});
@@ -181,6 +160,10 @@ BENCHMARK(BM_PingPongSetup)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  halvbench::registerAtBothPeers("BM_SessionLogin", BM_SessionLogin, kRoads);
+  halvbench::registerAtBothPeers("BM_PlainLogin", BM_PlainLogin, kRoads);
+  halvbench::registerAtBothPeers("BM_SessionSetup", BM_SessionSetup, kRoads);
+  halvbench::registerAtBothPeers("BM_PlainSetup", BM_PlainSetup, kRoads);
   halvbench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // On loopback the figures are shown without a goal: there a wake-up of a
