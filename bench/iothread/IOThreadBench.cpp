@@ -33,13 +33,13 @@ class KeptEvent : public halv::IEvent {
   void release() override {}
 };
 
-class FlagEvent : public KeptEvent {
+// Counts at its release, the queue's last touch of it, so that a waiter that
+// has seen the count may free it.
+class FlagEvent : public halv::IEvent {
  public:
   explicit FlagEvent(std::atomic<long>& counter) : counter(counter) {}
-  int run() override {
-    counter.fetch_add(1, std::memory_order_release);
-    return 0;
-  }
+  int run() override { return 0; }
+  void release() override { counter.fetch_add(1, std::memory_order_release); }
 
  private:
   std::atomic<long>& counter;
