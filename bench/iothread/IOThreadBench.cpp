@@ -1,15 +1,18 @@
 // Post-to-run latency of one event from a host thread to the I/O thread (back
 // to back, and to a thread gone idle), and a burst of 100,000 posts, each
 // beside a std::mutex + condition_variable hand-off queue doing the same work
-// in the same run. Latency is judged by the median of single posts: the
-// time per iteration is a mean, which a few slow wake-ups can move. The events belong to
-// the benchmark and are reused, so that what is counted and timed is the
-// queue's own work: allocations are counted over each whole iteration, on
-// every thread.
+// in the same run; and what the I/O thread costs while it has nothing to do.
+// Latency is judged by the median of single posts: the time per iteration is
+// a mean, which a few slow wake-ups can move. The events belong to the
+// benchmark and are reused, so that what is counted and timed is the queue's
+// own work: allocations are counted over each whole iteration, on every
+// thread.
 #include "IOThread.h"
 #include "ReactorThreadImp.h"
 
 #include "AllocationCount.h"
+#include "LatencySamples.h"
+#include "ProcessUsage.h"
 #include "RatioReporter.h"
 
 #include <algorithm>
@@ -30,13 +33,13 @@ class KeptEvent : public halv::IEvent {
   void release() override {}
 };
 
-class FlagEvent : public KeptEvent {
+// Counts at its release, the queue's last touch of it, so that a waiter that
+// has seen the count may free it.
+class FlagEvent : public halv::IEvent {
  public:
   explicit FlagEvent(std::atomic<long>& counter) : counter(counter) {}
-  int run() override {
-    counter.fetch_add(1, std::memory_order_release);
-    return 0;
-  }
+  int run() override { return 0; }
+  void release() override { counter.fetch_add(1, std::memory_order_release); }
 
  private:
   std::atomic<long>& counter;
@@ -105,25 +108,6 @@ void waitFor(std::atomic<long>& counter, long target) {
   }
 }
 
-// The latency of each post of a run, for its median.
-class LatencySamples {
- public:
-  using Clock = std::chrono::steady_clock;
-  // Reserved at once, so that keeping samples allocates nothing in the loop.
-  explicit LatencySamples(const benchmark::State& state) { samples.reserve(static_cast<std::size_t>(state.max_iterations)); }
-  void add(Clock::duration latency) { samples.push_back(latency); }
-  // Sets post_median_us, the median of the run's posts in microseconds.
-  void finish(benchmark::State& state) {
-    if (samples.empty()) return;
-    auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
-    std::nth_element(samples.begin(), middle, samples.end());
-    state.counters["post_median_us"] = std::chrono::duration<double, std::micro>(*middle).count();
-  }
-
- private:
-  std::vector<Clock::duration> samples;
-};
-
 void setAllocationsPerPost(benchmark::State& state, long allocations, long posts) {
   state.counters["allocs_per_post"] = static_cast<double>(allocations) / static_cast<double>(posts);
 }
@@ -134,7 +118,7 @@ template <typename Post>
 void postToRunLatency(benchmark::State& state, Post post, bool idle = false) {
   std::atomic<long> counter{0};
   FlagEvent event(counter);
-  LatencySamples latencies(state);
+  halvbench::LatencySamples latencies(state, "post_median_us");
   long expected = 0;
   long before = halvbench::allocationCount();
   for (auto _ : state) {
@@ -143,10 +127,10 @@ void postToRunLatency(benchmark::State& state, Post post, bool idle = false) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       state.ResumeTiming();
     }
-    LatencySamples::Clock::time_point posted = LatencySamples::Clock::now();
+    halvbench::LatencySamples::Clock::time_point posted = halvbench::LatencySamples::Clock::now();
     post(&event);
     waitFor(counter, ++expected);
-    latencies.add(LatencySamples::Clock::now() - posted);
+    latencies.add(halvbench::LatencySamples::Clock::now() - posted);
   }
   setAllocationsPerPost(state, halvbench::allocationCount() - before, expected);
   latencies.finish(state);
@@ -263,6 +247,29 @@ void BM_HandOffBurst(benchmark::State& state) {
 }
 BENCHMARK(BM_HandOffBurst)->UseRealTime()->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The I/O thread with nothing to do, for a second at a time: its reactor
+// slice wakes it every 20 ms. The benchmark's thread sleeps meanwhile, and no
+// other thread of the program runs, so the process's CPU time and its
+// voluntary switches (less the sleeper's own one) are the I/O thread's.
+void BM_IOThreadIdle(benchmark::State& state) {
+  constexpr std::chrono::seconds kSpan{1};
+  ioThread();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // what an earlier benchmark left settles
+  long long cpuNs = 0;
+  long switches = 0;
+  for (auto _ : state) {
+    const long long cpuBefore = halvbench::processCpuNanoseconds();
+    const long switchesBefore = halvbench::voluntarySwitches();
+    std::this_thread::sleep_for(kSpan);
+    cpuNs += halvbench::processCpuNanoseconds() - cpuBefore;
+    switches += halvbench::voluntarySwitches() - switchesBefore - 1;
+  }
+  const double seconds = static_cast<double>(state.iterations()) * static_cast<double>(kSpan.count());
+  state.counters["cpu_us_per_s"] = static_cast<double>(cpuNs) * 1e-3 / seconds;
+  state.counters["switches_per_s"] = static_cast<double>(switches) / seconds;
+}
+BENCHMARK(BM_IOThreadIdle)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -275,9 +282,13 @@ int main(int argc, char** argv) {
   reporter.printCounterRatio("BM_IOThreadPostLatency", "BM_HandOffPostLatency", "post_median_us", 1.0);
   reporter.printCounterRatio("BM_IOThreadIdlePostLatency", "BM_HandOffIdlePostLatency", "post_median_us", 1.0);
   reporter.printRatios({{"BM_IOThreadBurst", "BM_HandOffBurst", 1.0}});
-  reporter.printCounter("BM_IOThreadPostLatency", "BM_HandOffPostLatency", "allocs_per_post", 0);
-  reporter.printCounter("BM_IOThreadBurst", "BM_HandOffBurst", "allocs_per_post", 0);
-  reporter.printCounter("BM_IOThreadBurst", "", "notifications_per_burst", 1);
+  reporter.printCounter("BM_IOThreadPostLatency", "BM_HandOffPostLatency", "allocs_per_post", 0.0);
+  reporter.printCounter("BM_IOThreadBurst", "BM_HandOffBurst", "allocs_per_post", 0.0);
+  reporter.printCounter("BM_IOThreadBurst", "", "notifications_per_burst", 1.0);
+  // Shown without a goal: the idle thread's CPU time per second, and how
+  // often it wakes.
+  reporter.printTimeCounter("BM_IOThreadIdle", "cpu_us_per_s", std::nullopt);
+  reporter.printCounter("BM_IOThreadIdle", "", "switches_per_s", std::nullopt);
   benchmark::Shutdown();
   return 0;
 }

@@ -18,12 +18,38 @@ inline long allocationCount() { return allocationCounter().load(std::memory_orde
 
 }  // namespace halvbench
 
-// Kept out of line: inlined, the compiler would pair malloc and free across
-// the replaced operators and warn of a mismatch that is none.
+namespace halvbench {
+
+// Any thread: counts one allocation and makes it; null when out of memory.
+inline void* countedAllocation(std::size_t n) noexcept {
+  allocationCounter().fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n ? n : 1);
+}
+
+}  // namespace halvbench
+
+// Every form a library may call, so that no block is made by one allocator
+// and freed by the other (a sanitizer's operators stand in for those not
+// replaced here). Kept out of line: inlined, the compiler would pair malloc
+// and free across the replaced operators and warn of a mismatch that is
+// none.
 [[gnu::noinline]] void* operator new(std::size_t n) {
-  halvbench::allocationCounter().fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
+  if (void* p = halvbench::countedAllocation(n)) return p;
   throw std::bad_alloc();
 }
+[[gnu::noinline]] void* operator new[](std::size_t n) {
+  if (void* p = halvbench::countedAllocation(n)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  return halvbench::countedAllocation(n);
+}
+[[gnu::noinline]] void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  return halvbench::countedAllocation(n);
+}
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
   }
 
+  // The largest subject/baseline ratio that meets a goal; none: the row
+  // shows the figures without a goal.
+  using Goal = std::optional<double>;
+
   struct Pair {
     std::string subject;
     std::string baseline;
-    double goal;        // the largest subject/baseline ratio that meets it
+    Goal goal;
     std::string floor = {};  // a benchmark of the raw loopback cost of the same exchanges, or empty
   };
 
@@ -41,36 +46,53 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto a = seconds.find(p.subject), b = seconds.find(p.baseline);
       if (a == seconds.end() || b == seconds.end() || b->second <= 0) continue;
       auto f = p.floor.empty() ? seconds.end() : seconds.find(p.floor);
-      double ratio = a->second / b->second;
-      printRow({p.subject, p.baseline, formatSeconds(a->second), formatSeconds(b->second),
-                f == seconds.end() ? "-" : formatSeconds(f->second), formatNumber(ratio),
-                "<= " + formatNumber(p.goal), ratio <= p.goal});
+      printRatioRow(p.subject, p.baseline, a->second, b->second,
+                    f == seconds.end() ? "-" : formatSeconds(f->second), p.goal);
     }
   }
 
-  // A row per pair of medians of a counter in microseconds (a latency the
-  // benchmark measured itself); a ratio of 1.0 means as fast.
+  // A row per pair of medians of a counter in microseconds (a latency or a
+  // CPU time the benchmark measured itself); a ratio of 1.0 means as fast.
   void printCounterRatio(const std::string& subject, const std::string& baseline, const std::string& counter,
-                         double goal) const {
+                         Goal goal) const {
     double a, b;
     if (!counterOf(subject, counter, a) || !counterOf(baseline, counter, b) || b <= 0) return;
-    printRow({subject + " " + counter, baseline, formatSeconds(a * 1e-6), formatSeconds(b * 1e-6), "-",
-              formatNumber(a / b), "<= " + formatNumber(goal), a / b <= goal});
+    printRatioRow(subject + " " + counter, baseline, a * 1e-6, b * 1e-6, "-", goal);
   }
 
-  // A row for a counter of the subject that must stay at or below limit,
-  // with the baseline's value of the same counter where it has one.
+  // A row for a counter of the subject that must stay at or below limit (or
+  // is shown without one), with the baseline's value of the same counter
+  // where it has one.
   void printCounter(const std::string& subject, const std::string& baseline, const std::string& counter,
-                    double limit) const {
+                    Goal limit) const {
     double value;
     if (!counterOf(subject, counter, value)) return;
     double other;
     printRow({subject + " " + counter, baseline.empty() ? "-" : baseline,
               formatNumber(value, "%.3g"), counterOf(baseline, counter, other) ? formatNumber(other, "%.3g") : "-",
-              "-", "-", "<= " + formatNumber(limit, "%g"), value <= limit});
+              "-", "-", limit ? "<= " + formatNumber(*limit, "%g") : "-",
+              limit ? std::optional<bool>(value <= *limit) : std::nullopt});
+  }
+
+  // A row for a counter of the subject in microseconds, alone: under
+  // limitSeconds to meet its goal, or with none.
+  void printTimeCounter(const std::string& subject, const std::string& counter, Goal limitSeconds) const {
+    double value;
+    if (!counterOf(subject, counter, value)) return;
+    const double figure = value * 1e-6;
+    printRow({subject + " " + counter, "-", formatSeconds(figure), "-", "-", "-",
+              limitSeconds ? "< " + formatSeconds(*limitSeconds) : "-",
+              limitSeconds ? std::optional<bool>(figure < *limitSeconds) : std::nullopt});
   }
 
  private:
+  static void printRatioRow(const std::string& subject, const std::string& baseline, double a, double b,
+                            const std::string& floor, Goal goal) {
+    const double ratio = a / b;
+    printRow({subject, baseline, formatSeconds(a), formatSeconds(b), floor, formatNumber(ratio),
+              goal ? "<= " + formatNumber(*goal) : "-", goal ? std::optional<bool>(ratio <= *goal) : std::nullopt});
+  }
+
   bool counterOf(const std::string& name, const std::string& counter, double& value) const {
     auto run = counters.find(name);
     if (run == counters.end()) return false;

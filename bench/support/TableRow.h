@@ -3,6 +3,7 @@
 // benchmark program writes its rows to standard output as tab-separated
 // lines that start with "@row", and the script gathers them.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace halvbench {
@@ -25,7 +26,8 @@ inline std::string formatNumber(double value, const char* format = "%.2f") {
   return text;
 }
 
-// Figures are already formatted; "-" where a column does not apply.
+// Figures are already formatted; "-" where a column does not apply. A row
+// without a goal (a figure shown for what it is) has goal "-" and no met.
 struct TableRow {
   std::string subject;
   std::string baseline;
@@ -34,13 +36,13 @@ struct TableRow {
   std::string floorFigure;  // the raw loopback cost of the same exchanges
   std::string ratio;
   std::string goal;
-  bool met;
+  std::optional<bool> met;
 };
 
 inline void printRow(const TableRow& row) {
   std::printf("@row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", row.subject.c_str(), row.baseline.c_str(),
               row.subjectFigure.c_str(), row.baselineFigure.c_str(), row.floorFigure.c_str(), row.ratio.c_str(),
-              row.goal.c_str(), row.met ? "met" : "not met");
+              row.goal.c_str(), !row.met ? "-" : *row.met ? "met" : "not met");
   std::fflush(stdout);
 }
 
