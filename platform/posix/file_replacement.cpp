@@ -81,26 +81,9 @@ FileReplacement::~FileReplacement() {
   if (directory_ >= 0) ::close(static_cast<int>(directory_));
 }
 
-bool FileReplacement::finishWriting() {
-  std::FILE* const stream = stream_;
-  stream_ = nullptr;
-  return stream != nullptr && std::fclose(stream) == 0;
-}
-
-bool FileReplacement::putInPlace() {
-  if (!made_ || stream_ != nullptr) {
-    errno = EBADF;
-    return false;
-  }
+bool FileReplacement::renameIntoPlace() {
   const int dir = static_cast<int>(directory_);
-  if (::renameat(dir, temporaryName_.c_str(), dir, destination_.c_str()) != 0) {
-    const int error = errno;
-    discard();
-    errno = error;
-    return false;
-  }
-  made_ = false;
-  return true;
+  return ::renameat(dir, temporaryName_.c_str(), dir, destination_.c_str()) == 0;
 }
 
 void FileReplacement::discard() {

@@ -59,6 +59,13 @@ bool mayReplace(const std::string& path) {
     errno = EISDIR;
     return false;
   }
+  // Windows refuses to write a read-only file to anyone; a system that lets
+  // a privileged caller through (Wine run as root) must not make the
+  // difference.
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    errno = EACCES;
+    return false;
+  }
   const HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (probe == INVALID_HANDLE_VALUE) {
@@ -120,26 +127,10 @@ FileReplacement::~FileReplacement() {
   discard();
 }
 
-bool FileReplacement::finishWriting() {
-  std::FILE* const stream = stream_;
-  stream_ = nullptr;
-  return stream != nullptr && std::fclose(stream) == 0;
-}
-
-bool FileReplacement::putInPlace() {
-  if (!made_ || stream_ != nullptr) {
-    errno = EBADF;
-    return false;
-  }
-  if (!MoveFileExA(temporaryName_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    setErrnoFromLastError();
-    const int error = errno;
-    discard();
-    errno = error;
-    return false;
-  }
-  made_ = false;
-  return true;
+bool FileReplacement::renameIntoPlace() {
+  if (MoveFileExA(temporaryName_.c_str(), destination_.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  setErrnoFromLastError();
+  return false;
 }
 
 void FileReplacement::discard() {

@@ -252,7 +252,7 @@ TEST_F(TreeCopyTest, PathsThatDoNotFitFailTheirEntry) {
   auto oneTooLong = [&](char letter, const std::string& tail) {
     std::string dir = base;
     const std::size_t wanted = limit + 1 - joinPath("", tail).size();
-    while (dir.size() + 1 + 200 < wanted) dir = joinPath(dir, std::string(200, letter));
+    while (dir.size() + 1 + 200 + 1 < wanted) dir = joinPath(dir, std::string(200, letter));
     makeDirectories(dir);
     return joinPath(dir, std::string(wanted - dir.size() - 1, letter));
   };

@@ -90,9 +90,11 @@ class UpdaterRun : public testing::Test {
 
   std::vector<std::string> connections(std::size_t expected) { return server->connections(expected, kGenerousMs); }
 
-  // The updater's standard output, line ends as LF.
-  std::string output() {
-    std::string text = readFile(temp.path("stdout"));
+  // The updater's standard output and error, line ends as LF.
+  std::string output() { return textOf(temp.path("stdout")); }
+  std::string errorOutput() { return textOf(temp.path("stderr")); }
+  static std::string textOf(const std::string& path) {
+    std::string text = readFile(path);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
   }
@@ -142,6 +144,23 @@ TEST_F(UpdaterRun, EachReportIsAConnectionCarryingExactlyItsLine) {
   EXPECT_EQ(std::string::npos, received[0].find('\0'));
   EXPECT_EQ(kInit, received[0]);
   EXPECT_EQ(kComplete, received[1]);
+}
+
+// The updater runs elevated, and whoever made a pipe of the client's name
+// serves it: the server may learn who the updater is, never act as it.
+TEST_F(UpdaterRun, ThePipesServerCannotActAsTheUpdater) {
+  if (!isWindowsBuild()) GTEST_SKIP() << "a Unix-domain socket's server cannot act as its client";
+  constexpr int kIdentification = 1;  // SecurityIdentification
+  servePipe();
+  EXPECT_EQ(0, run({}));
+  EXPECT_THAT(connections(1), ElementsAre(kInit));
+  const std::vector<int> levels = server->impersonationLevels();
+  ASSERT_EQ(1u, levels.size());
+  if (!wineVersion().empty() && levels[0] != kIdentification) {
+    GTEST_SKIP() << "Wine " << wineVersion() << " gives the pipe's server the level " << levels[0]
+                 << " whatever the client's open asked for: it cannot show the level here";
+  }
+  EXPECT_EQ(kIdentification, levels[0]);
 }
 
 // Without both the program and the process name: the copy at once, no wait
@@ -419,7 +438,7 @@ class UpdateOutcome : public UpdaterRun {
       EXPECT_THAT(connections(row.reports.size()), testing::ElementsAreArray(row.reports));
     }
     row.check();
-    EXPECT_EQ(row.errors(), readFile(temp.path("stderr")));
+    EXPECT_EQ(row.errors(), errorOutput());
     EXPECT_EQ(row.output, output());
     EXPECT_EQ(describe(srcBefore), describe(treeFiles(src))) << "the source afterwards";
     EXPECT_EQ(describe(row.desAfter(srcBefore, desBefore)), describe(treeFiles(des))) << "the destination afterwards";
@@ -430,7 +449,18 @@ class UpdateOutcome : public UpdaterRun {
     server.reset();
     blocker.reset();
     smallFileSystem.reset();
-    for (const std::string& dir : {src, des, temp.path("outside")}) std::filesystem::remove_all(dir);
+    for (const std::string& dir : {src, des, temp.path("outside")}) {
+      // Windows removes no read-only file.
+      std::error_code ignored;
+      for (std::filesystem::recursive_directory_iterator it(dir, ignored), end; !ignored && it != end;
+           it.increment(ignored)) {
+        std::error_code unchanged;
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                                     unchanged);
+      }
+      std::filesystem::remove_all(dir);
+    }
   }
 
   unsigned mask = 022;
@@ -449,19 +479,26 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
   auto nearTheLimit = [&](std::size_t room) {
     const std::size_t wanted = platform::pathCapacity() - 1 - room;
     std::string dir = temp.path("long");
-    while (dir.size() + 1 + 200 < wanted) dir = joinPath(dir, std::string(200, 'l'));
+    while (dir.size() + 1 + 200 + 1 < wanted) dir = joinPath(dir, std::string(200, 'l'));
     makeDirectories(dir);
     return joinPath(dir, std::string(wanted - dir.size() - 1, 'd'));
   };
   std::string longDes;
-  // The deepest directory of a chain of levels under root, each named by
-  // name(level).
-  auto deepTree = [&](const std::string& root, int levels, const std::function<std::string(int)>& name) {
+  // A source tree of levels directories, each named by name(level), with a
+  // file at its top and one at its bottom whose destination path is at least
+  // atLeast bytes long and fits this system's paths.
+  auto deepTree = [&](int levels, const std::function<std::string(int)>& name, std::size_t atLeast) {
     std::string relative;
     for (int level = 0; level < levels; ++level) relative += (level ? "/" : "") + name(level);
-    writeFile(joinPath(root, relative + "/index.js"), "deepest " + std::to_string(levels));
-    writeFile(joinPath(root, "top.js"), "top");
-    return relative + "/index.js";
+    relative += "/index.js";
+    const std::size_t length = joinPath(des, relative).size();
+    if (length < atLeast) return skipped("the path came out shorter than meant");
+    if (length >= platform::pathCapacity()) return skipped("longer than this system's paths");
+    writeFile(joinPath(src, relative), "deepest " + std::to_string(levels));
+    writeFile(joinPath(src, "top.js"), "top");
+    Prepared p;
+    p.args = {src, des};
+    return p;
   };
 
   const Row rows[] = {
@@ -612,25 +649,15 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
 
       {"a 30-level node_modules path of over 400 bytes",
        [&] {
-         const std::string deepest =
-             deepTree(src, 30, [](int level) { return level == 0 ? "app" : level % 2 ? "node_modules" : "package-" + std::to_string(level) + "-core"; });
-         if (joinPath(des, deepest).size() < 400) return skipped("the path came out shorter than meant");
-         if (joinPath(des, deepest).size() >= platform::pathCapacity()) return skipped("longer than this system's paths");
-         Prepared p;
-         p.args = {src, des};
-         return p;
+         return deepTree(
+             30,
+             [](int level) { return level == 0 ? "app" : level % 2 ? "node_modules" : "package-" + std::to_string(level) + "-core"; },
+             400);
        },
        {kInit, kComplete}, noErrors, everything},
 
-      {"a 200-level tree",
-       [&] {
-         const std::string deepest = deepTree(src, 200, [](int) { return std::string("d"); });
-         if (joinPath(des, deepest).size() >= platform::pathCapacity()) return skipped("longer than this system's paths");
-         Prepared p;
-         p.args = {src, des};
-         return p;
-       },
-       {kInit, kComplete}, noErrors, everything},
+      {"a 200-level tree", [&] { return deepTree(200, [](int) { return std::string("d"); }, 0); }, {kInit, kComplete},
+       noErrors, everything},
 
       {"a file and a directory whose paths do not fit",
        [&] {

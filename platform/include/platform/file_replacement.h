@@ -4,6 +4,7 @@
 // part of either (the updater lays each file of an update this way). Paths
 // are narrow texts in the ANSI code page (UTF-8 on POSIX). Owned and used by
 // one thread; not copyable.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,15 +44,36 @@ class FileReplacement {
 
   // Closes the stream. False when its last buffered bytes could not be
   // written (a full disk) or nothing was open.
-  bool finishWriting();
+  bool finishWriting() {
+    std::FILE* const stream = stream_;
+    stream_ = nullptr;
+    return stream != nullptr && std::fclose(stream) == 0;
+  }
 
   // Puts the closed temporary in place of destination in one step (POSIX:
   // renameat; Windows: MoveFileExA with MOVEFILE_REPLACE_EXISTING). False,
   // with errno set and the temporary removed, when it cannot be done; the
   // destination is then as it was.
-  bool putInPlace();
+  bool putInPlace() {
+    if (!made_ || stream_ != nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    if (!renameIntoPlace()) {
+      const int error = errno;
+      discard();
+      errno = error;
+      return false;
+    }
+    made_ = false;
+    return true;
+  }
 
  private:
+  // The backend's one-step rename of the temporary over the destination;
+  // errno says why it failed.
+  bool renameIntoPlace();
+  // Removes the temporary, if one was made and is not in place.
   void discard();
 
   // POSIX: the names in the directory; Windows: the whole paths.

@@ -19,6 +19,9 @@ const char* tempDirectoryVariable();
 // differently (an error number a test expects may differ).
 bool isWindowsBuild();
 
+// The version of Wine the test runs under; empty when it runs on no Wine.
+std::string wineVersion();
+
 // The file name suffix of programs ("" or ".exe").
 const char* programSuffix();
 

@@ -16,6 +16,8 @@ const char* tempDirectoryVariable() { return "TMPDIR"; }
 
 bool isWindowsBuild() { return false; }
 
+std::string wineVersion() { return std::string(); }
+
 const char* programSuffix() { return ""; }
 
 void markHidden(const std::string&) {}

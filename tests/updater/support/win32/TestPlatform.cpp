@@ -21,6 +21,13 @@ const char* tempDirectoryVariable() { return "TMP"; }
 
 bool isWindowsBuild() { return true; }
 
+std::string wineVersion() {
+  using Version = const char* (*)();
+  const FARPROC entry = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
+  const auto version = reinterpret_cast<Version>(reinterpret_cast<void*>(entry));
+  return version != nullptr ? std::string(version()) : std::string();
+}
+
 const char* programSuffix() { return ".exe"; }
 
 void markHidden(const std::string& path) {
