@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AccessBlocker.h"
@@ -359,6 +360,11 @@ class UpdateOutcome : public UpdaterRun {
     unsigned mask = 022;  // the umask of the run
     bool servePipe = true;
   };
+  static Prepared commandLine(std::vector<std::string> args) {
+    Prepared p;
+    p.args = std::move(args);
+    return p;
+  }
   static Prepared skipped(const std::string& why) {
     Prepared p;
     p.skip = why;
@@ -496,9 +502,7 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
     if (length >= platform::pathCapacity()) return skipped("longer than this system's paths");
     writeFile(joinPath(src, relative), "deepest " + std::to_string(levels));
     writeFile(joinPath(src, "top.js"), "top");
-    Prepared p;
-    p.args = {src, des};
-    return p;
+    return commandLine({src, des});
   };
 
   const Row rows[] = {
@@ -534,9 +538,7 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
          makeDirectories(joinPath(des, "bin"));
          std::filesystem::copy_file(hostPath(TOLVERN_MARKER_PROGRAM), joinPath(des, program));
          writeFile(joinPath(des, "keep.txt"), "kept");
-         Prepared p;
-         p.args = {src, des, joinPath(des, program), none};
-         return p;
+         return commandLine({src, des, joinPath(des, program), none});
        },
        {kInit, kError}, noErrors,
        [&](const TreeFiles& s, const TreeFiles& d) {
@@ -552,9 +554,7 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
          writeFile(joinPath(src, "sub/a.txt"), "a");
          writeFile(joinPath(src, "sub/b.txt"), "b");
          writeFile(joinPath(des, "sub"), "a file named sub");
-         Prepared p;
-         p.args = {src, des};
-         return p;
+         return commandLine({src, des});
        },
        {kInit, kError},
        [&] { return perrorLine(joinPath(des, "sub/" + searchOrder(joinPath(src, "sub")).front()), ENOTDIR, ENOENT); },
@@ -568,9 +568,7 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
          if (!makeFileLink(joinPath(des, "lib.txt"), temp.path("outside/target.txt"))) {
            return skipped("this system makes no file links");
          }
-         Prepared p;
-         p.args = {src, des};
-         return p;
+         return commandLine({src, des});
        },
        {kInit, kComplete}, noErrors, everything, "",
        [&] { EXPECT_EQ("outside", readFile(temp.path("outside/target.txt"))) << "the link's target is not written"; }},
@@ -583,9 +581,7 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
          if (!makeHardLink(joinPath(des, "client.bin"), joinPath(src, "client.bin"))) {
            return skipped("this file system makes no hard links");
          }
-         Prepared p;
-         p.args = {src, des};
-         return p;
+         return commandLine({src, des});
        },
        {kInit, kComplete}, noErrors,
        [&](const TreeFiles& s, const TreeFiles& d) {
@@ -640,9 +636,7 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
          if (!hasModes()) return skipped("no execute bit here");
          writeFile(joinPath(src, program), "not a program");
          std::filesystem::permissions(joinPath(src, program), std::filesystem::perms(0644));
-         Prepared p;
-         p.args = {src, des, joinPath(des, program), none};
-         return p;
+         return commandLine({src, des, joinPath(des, program), none});
        },
        {kInit, kComplete},
        [&] { return joinPath(des, program) + ": cannot be started: " + std::strerror(EACCES) + "\n"; }, everything},
@@ -667,9 +661,7 @@ TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
          writeFile(joinPath(src, "the-file"), "fits");
          writeFile(joinPath(src, "sub/the-file"), "does not fit");
          writeFile(joinPath(src, "sub-directory/the-file"), "nor does this");
-         Prepared p;
-         p.args = {src, longDes};
-         return p;
+         return commandLine({src, longDes});
        },
        {kInit, kError},
        [&] {
