@@ -1,29 +1,34 @@
 #pragma once
-// A path built in a buffer of MAX_PATH (260) bytes, as the tree copy builds
-// its search pattern and entry paths. A path that would not fit is never cut:
-// building it fails, and the caller fails that entry with a message.
+// A path built within the system's own limit on a path (MAX_PATH, 260 bytes
+// with the NUL, on Windows; PATH_MAX, 4096, on POSIX), as the tree copy
+// builds its search pattern and entry paths. A path that would not fit is
+// never cut: building it fails, and the caller fails that entry with a
+// message. The text lives on the heap, so that a deep walk's levels do not
+// fill the stack.
 #include <cstddef>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace tolvern {
 
 class BoundedPath {
  public:
-  static constexpr std::size_t kCapacity = 260;  // 259 characters and the NUL
+  // The bytes a path may hold, its NUL included: platform::pathCapacity().
+  static std::size_t capacity();
 
   // Joins the parts with nothing between them. False, leaving the path
   // empty, when the result would not fit.
   bool compose(std::initializer_list<std::string_view> parts);
 
-  const char* c_str() const { return text_; }
+  const char* c_str() const { return text_.c_str(); }
 
  private:
-  char text_[kCapacity] = {};
+  std::string text_;
 };
 
-// Writes "<parts joined>: path longer than 259 characters" to standard error,
-// naming the path that could not be built.
+// Writes "<parts joined>: path longer than <capacity - 1> characters" to
+// standard error, naming the path that could not be built.
 void reportPathTooLong(std::initializer_list<std::string_view> parts);
 
 }  // namespace tolvern

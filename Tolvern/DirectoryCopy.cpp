@@ -15,7 +15,9 @@ namespace {
 
 bool isSelfOrParent(const std::string& name) { return name == "." || name == ".."; }
 
-// Copies one entry of srcDir; a negative result ends the copy of this level.
+// Copies one entry of srcDir. For a file, a negative result ends the copy of
+// this level; for a sub-directory it is the first failure inside it, and the
+// walk of this level goes on.
 int copyEntry(const char* srcDir, const char* desDir, const platform::DirectoryEntry& entry) {
   if (entry.isDirectory && isSelfOrParent(entry.name)) return kCopyOk;
 
@@ -25,11 +27,11 @@ int copyEntry(const char* srcDir, const char* desDir, const platform::DirectoryE
   BoundedPath desFileName;
   if (!srcFileName.compose({srcDir, separator, entry.name})) {
     reportPathTooLong({srcDir, separator, entry.name});
-    return entry.isDirectory ? kCopyOk : kCopySourceUnopenable;
+    return entry.isDirectory ? kCopyNoSearch : kCopySourceUnopenable;
   }
   if (!desFileName.compose({desDir, separator, entry.name})) {
     reportPathTooLong({desDir, separator, entry.name});
-    return entry.isDirectory ? kCopyOk : kCopyTargetUnopenable;
+    return entry.isDirectory ? kCopyNoSearch : kCopyTargetUnopenable;
   }
 
   if (!entry.isDirectory) return copyFile(srcFileName.c_str(), desFileName.c_str());
@@ -38,8 +40,7 @@ int copyEntry(const char* srcDir, const char* desDir, const platform::DirectoryE
     std::fprintf(stderr, "%s: directory link not followed\n", srcFileName.c_str());
     return kCopyOk;
   }
-  copyDir(srcFileName.c_str(), desFileName.c_str());
-  return kCopyOk;
+  return copyDir(srcFileName.c_str(), desFileName.c_str());
 }
 
 }  // namespace
@@ -68,11 +69,16 @@ int copyDir(const char* srcDir, const char* desDir) {
   platform::DirectorySearch search;
   platform::DirectoryEntry entry;
   if (!search.start(pattern.c_str(), entry)) return kCopyNoSearch;
+  // The first failure anywhere below this level is the level's result, so
+  // that a file not copied deep in the tree still fails the whole copy.
+  int firstFailure = kCopyOk;
   do {
     const int result = copyEntry(srcDir, desDir, entry);
-    if (result < 0) return result;
+    if (result >= 0) continue;
+    if (firstFailure == kCopyOk) firstFailure = result;
+    if (!entry.isDirectory) break;
   } while (search.next(entry));
-  return kCopyOk;
+  return firstFailure;
 }
 
 }  // namespace tolvern

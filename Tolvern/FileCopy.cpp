@@ -5,6 +5,7 @@
 
 #include "CopyResult.h"
 #include "platform/file_identity.h"
+#include "platform/file_replacement.h"
 
 namespace tolvern {
 
@@ -12,33 +13,25 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 256;
 
-// An open stream with a buffer of its own (a runtime may ignore the size it
+// A source stream with a buffer of its own (a runtime may ignore the size it
 // is asked for when it is to allocate the buffer itself), closed when the
-// copy leaves; the destination is closed on purpose so that the result of
-// its last flush is seen.
-class OpenStream {
+// copy leaves.
+class SourceStream {
  public:
-  OpenStream(const char* path, const char* mode) : file_(std::fopen(path, mode)) {
-    if (file_ == nullptr) return;
-    buffer_.reset(new char[kStreamBufferBytes]);
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kStreamBufferBytes);
+  explicit SourceStream(const char* path) : file_(std::fopen(path, "rb")) {
+    if (file_ != nullptr) std::setvbuf(file_, buffer_.get(), _IOFBF, kStreamBufferBytes);
   }
-  ~OpenStream() { close(); }
-  OpenStream(const OpenStream&) = delete;
-  OpenStream& operator=(const OpenStream&) = delete;
+  ~SourceStream() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  SourceStream(const SourceStream&) = delete;
+  SourceStream& operator=(const SourceStream&) = delete;
 
   std::FILE* get() const { return file_; }
 
-  // True when the stream closed cleanly (its buffered bytes were written).
-  bool close() {
-    std::FILE* const file = file_;
-    file_ = nullptr;
-    return file == nullptr || std::fclose(file) == 0;
-  }
-
  private:
+  std::unique_ptr<char[]> buffer_{new char[kStreamBufferBytes]};  // freed only after the stream is closed
   std::FILE* file_;
-  std::unique_ptr<char[]> buffer_;  // freed only after the destructor has closed the stream
 };
 
 // Only plain files are read: opening a FIFO waits for a writer, a device may
@@ -56,48 +49,46 @@ int copyFile(const char* srcFile, const char* desFile) {
     std::fprintf(stderr, "%s: not a regular file, not copied\n", srcFile);
     return kCopySourceUnopenable;
   }
-  OpenStream src(srcFile, "rb");
+  SourceStream src(srcFile);
   if (src.get() == nullptr) {
     std::perror(srcFile);
     return kCopySourceUnopenable;
   }
-  // "wb" would empty the source before the first byte is read.
+  // A hard link to the source, or a link to it, holds the source's bytes
+  // already.
   const platform::FileFacts target = platform::describeFile(desFile);
-  if (platform::isSameFile(source, target)) {
-    std::fprintf(stderr, "%s: is the source file %s itself, left untouched\n", desFile, srcFile);
-    return kCopyTargetUnopenable;
-  }
+  if (platform::isSameFile(source, target)) return kCopyOk;
   // A FIFO would wait for a reader, and a device would take the bytes.
   if (target.kind == platform::FileKind::kOther) {
     std::fprintf(stderr, "%s: not a regular file, left untouched\n", desFile);
     return kCopyTargetUnopenable;
   }
-  OpenStream des(desFile, "wb");
-  if (des.get() == nullptr) {
+  // Declared first so that it outlives the stream it buffers.
+  const std::unique_ptr<char[]> desBuffer(new char[kStreamBufferBytes]);
+  platform::FileReplacement des(desFile, source.permissions);
+  if (!des.isOpen()) {
     std::perror(desFile);
     return kCopyTargetUnopenable;
   }
+  std::setvbuf(des.stream(), desBuffer.get(), _IOFBF, kStreamBufferBytes);
 
-  int result = kCopyOk;
   char chunk[kChunkBytes];
   for (;;) {
     const std::size_t got = std::fread(chunk, 1, sizeof(chunk), src.get());
-    if (got == 0) {
-      // End of file and a failed read both give nothing; only the first is success.
-      if (std::ferror(src.get())) {
-        std::perror(srcFile);
-        result = kCopySourceUnopenable;
-      }
-      break;
-    }
-    if (std::fwrite(chunk, 1, got, des.get()) < got) {
-      result = kCopyShortWrite;
-      break;
-    }
+    if (got == 0) break;
+    if (std::fwrite(chunk, 1, got, des.stream()) < got) return kCopyShortWrite;
   }
-  src.close();
-  if (!des.close() && result == kCopyOk) result = kCopyShortWrite;
-  return result;
+  // End of file and a failed read both give nothing; only the first is success.
+  if (std::ferror(src.get())) {
+    std::perror(srcFile);
+    return kCopySourceUnopenable;
+  }
+  if (!des.finishWriting()) return kCopyShortWrite;
+  if (!des.putInPlace()) {
+    std::perror(desFile);
+    return kCopyTargetUnopenable;
+  }
+  return kCopyOk;
 }
 
 }  // namespace tolvern

@@ -1,6 +1,7 @@
 #include "platform/client_pipe.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -23,6 +24,15 @@ ClientPipeConnection::ClientPipeConnection(const char16_t* name) {
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
+  // A Unix-domain connect waits for room in the server's queue for at most
+  // the send time-out, then fails with EAGAIN; without one it waits for ever.
+  timeval bound{};
+  bound.tv_sec = kConnectTimeoutMs / 1000;
+  bound.tv_usec = (kConnectTimeoutMs % 1000) * 1000;
+  if (::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound)) != 0) {
+    ::close(fd);
+    return;
+  }
   int rc;
   do {
     rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));

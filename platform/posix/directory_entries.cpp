@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <climits>
+
 namespace platform {
 
 char pathSeparator() { return '/'; }
+
+std::size_t pathCapacity() { return PATH_MAX; }
 
 const char* allEntriesPatternSuffix() { return "/"; }
 

@@ -72,6 +72,7 @@ FileFacts describeFile(const char* path) {
   facts.kind = S_ISREG(st.st_mode) ? FileKind::kRegular : S_ISDIR(st.st_mode) ? FileKind::kDirectory : FileKind::kOther;
   facts.volume = static_cast<std::uint64_t>(st.st_dev);
   facts.index = static_cast<std::uint64_t>(st.st_ino);
+  facts.permissions = static_cast<unsigned>(st.st_mode & 0777);
   return facts;
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "utf16_convert.h"
@@ -13,6 +14,7 @@ namespace platform {
 struct ProcessSnapshot::State {
   DIR* proc = nullptr;
   std::u16string current;
+  unsigned long currentId = 0;
 };
 
 namespace {
@@ -82,6 +84,10 @@ ProcessSnapshot::~ProcessSnapshot() {
   if (state_->proc != nullptr) ::closedir(state_->proc);
 }
 
+unsigned long ProcessSnapshot::processId() const { return state_->currentId; }
+
+unsigned long currentProcessId() { return static_cast<unsigned long>(::getpid()); }
+
 bool ProcessSnapshot::isOpen() const { return state_->proc != nullptr; }
 
 const char16_t* ProcessSnapshot::nextImageName() {
@@ -91,6 +97,7 @@ const char16_t* ProcessSnapshot::nextImageName() {
     const std::string image = imageNameOf(entry->d_name);
     if (image.empty()) continue;
     state_->current = utf16FromUtf8(image);
+    state_->currentId = std::strtoul(entry->d_name, nullptr, 10);
     return state_->current.c_str();
   }
   return nullptr;

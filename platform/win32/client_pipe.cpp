@@ -8,7 +8,7 @@ const char16_t* pipeNamespacePrefix() { return u"\\\\.\\pipe\\"; }
 
 ClientPipeConnection::ClientPipeConnection(const char16_t* name) {
   const HANDLE pipe = CreateFileW(reinterpret_cast<const wchar_t*>(name), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
   if (pipe != INVALID_HANDLE_VALUE) handle_ = reinterpret_cast<std::intptr_t>(pipe);
 }
 

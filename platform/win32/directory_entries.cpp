@@ -12,6 +12,8 @@ namespace platform {
 
 char pathSeparator() { return '\\'; }
 
+std::size_t pathCapacity() { return MAX_PATH; }
+
 const char* allEntriesPatternSuffix() { return "\\*.*"; }
 
 namespace {

@@ -22,6 +22,10 @@ ProcessSnapshot::~ProcessSnapshot() {
   if (state_->snapshot != INVALID_HANDLE_VALUE) CloseHandle(state_->snapshot);
 }
 
+unsigned long ProcessSnapshot::processId() const { return state_->started ? state_->entry.th32ProcessID : 0; }
+
+unsigned long currentProcessId() { return GetCurrentProcessId(); }
+
 bool ProcessSnapshot::isOpen() const { return state_->snapshot != INVALID_HANDLE_VALUE; }
 
 const char16_t* ProcessSnapshot::nextImageName() {

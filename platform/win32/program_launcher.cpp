@@ -3,11 +3,20 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdint>
+
 namespace platform {
 
-void openDetached(const char* path) {
-  if (path == nullptr) return;
-  ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOW);
+bool openDetached(const char* path, std::string* why) {
+  if (path == nullptr) {
+    *why = "no path";
+    return false;
+  }
+  const HINSTANCE result = ShellExecuteA(nullptr, "open", path, nullptr, nullptr, SW_SHOW);
+  const std::intptr_t code = reinterpret_cast<std::intptr_t>(result);
+  if (code > 32) return true;
+  *why = "ShellExecute error " + std::to_string(code);
+  return false;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,14 +169,16 @@ TEST_P(BlockedFileTest, AtTheTopLevelStopsTheWholeCopyWithItsResult) {
   EXPECT_THAT(errors, HasSubstr(blockedPath + ": ")) << "one perror line naming the path";
 }
 
-TEST_P(BlockedFileTest, InsideASubDirectorySkipsOnlyTheRestOfIt) {
+// The walk goes on past the failing sub-directory, but the copy as a whole
+// has failed: its result is the failure's.
+TEST_P(BlockedFileTest, InsideASubDirectorySkipsOnlyTheRestOfItAndFailsTheCopy) {
   std::string victim;
   const std::vector<std::string> order = makeLevel("sub", &victim);
   writeFile(temp.path("src/top"), "top level");
   writeFile(temp.path("src/other/file"), "other sub-directory");
   if (!block("sub", victim)) return;
 
-  EXPECT_EQ(tolvern::kCopyOk, copy());
+  EXPECT_EQ(GetParam().result, copy());
   expectStoppedAt("sub", order, victim);
   EXPECT_EQ("top level", readFile(temp.path("des/top")));
   EXPECT_EQ("", treeDiff(temp.path("src/other"), temp.path("des/other")));
@@ -238,36 +241,49 @@ TEST_F(TreeCopyTest, DirectoryLinkIsNotFollowed) {
   EXPECT_THAT(errors, HasSubstr("loop: directory link not followed"));
 }
 
-// Paths are built in 260-byte buffers and never cut: the entry that does not
-// fit fails with a message and its result.
+// Paths are built within the system's own limit and never cut: the entry
+// that does not fit fails with a message, and so does the copy.
 TEST_F(TreeCopyTest, PathsThatDoNotFitFailTheirEntry) {
-  constexpr std::size_t kLimit = 259;
-  const std::string base = temp.path() + platform::pathSeparator();
-  // A directory under base whose path, followed by tail, is one too long.
+  const std::size_t limit = platform::pathCapacity() - 1;
+  const std::string tooLong = ": path longer than " + std::to_string(limit) + " characters";
+  const std::string base = temp.path();
+  // A directory under base whose path, followed by tail, is one too long;
+  // its parent is made, in names a file system takes.
   auto oneTooLong = [&](char letter, const std::string& tail) {
-    return base + std::string(kLimit + 1 - base.size() - joinPath("", tail).size(), letter);
+    std::string dir = base;
+    const std::size_t wanted = limit + 1 - joinPath("", tail).size();
+    while (dir.size() + 1 + 200 + 1 < wanted) dir = joinPath(dir, std::string(200, letter));
+    makeDirectories(dir);
+    return joinPath(dir, std::string(wanted - dir.size() - 1, letter));
   };
-  writeFile(temp.path("src/file"), "x");
+  // Names no shorter than the temporary's beside them ("~tv" and five
+  // digits on Windows), so that only the names themselves pass the limit.
+  writeFile(temp.path("src/the-file"), "x");
 
   // The destination's files do not fit, though the destination does.
-  const std::string longDes = oneTooLong('d', "file");
+  const std::string longDes = oneTooLong('d', "the-file");
   EXPECT_EQ(tolvern::kCopyTargetUnopenable, copyBetween(src, longDes));
-  EXPECT_THAT(errors, HasSubstr(joinPath(longDes, "file") + ": path longer than 259 characters"));
+  EXPECT_THAT(errors, HasSubstr(joinPath(longDes, "the-file") + tooLong));
   EXPECT_TRUE(searchOrder(longDes).empty()) << "no file under a cut name";
 
-  // Only a sub-directory's files do not fit: only that sub-directory fails.
-  writeFile(temp.path("src/sub/file"), "y");
-  const std::string shorterDes = oneTooLong('e', "sub/file");
-  EXPECT_EQ(tolvern::kCopyOk, copyBetween(src, shorterDes));
-  EXPECT_THAT(errors, HasSubstr(joinPath(shorterDes, "sub/file") + ": path longer than 259 characters"));
-  if (exists(shorterDes)) {
-    EXPECT_EQ("x", readFile(joinPath(shorterDes, "file")));
-  }
+  // Only a sub-directory's files, or a sub-directory itself, do not fit:
+  // the rest is copied, and the copy fails.
+  writeFile(temp.path("src/sub/the-file"), "y");
+  const std::string shorterDes = oneTooLong('e', "sub/the-file");
+  EXPECT_EQ(tolvern::kCopyTargetUnopenable, copyBetween(src, shorterDes));
+  EXPECT_THAT(errors, HasSubstr(joinPath(shorterDes, "sub/the-file") + tooLong));
+  EXPECT_EQ("x", readFile(joinPath(shorterDes, "the-file")));
+  writeFile(temp.path("src/sub-directory/the-file"), "z");
+  std::filesystem::remove_all(temp.path("src/sub"));
+  const std::string dirDes = oneTooLong('f', "sub-directory");
+  EXPECT_EQ(tolvern::kCopyNoSearch, copyBetween(src, dirDes));
+  EXPECT_THAT(errors, HasSubstr(joinPath(dirDes, "sub-directory") + tooLong));
+  EXPECT_EQ("x", readFile(joinPath(dirDes, "the-file")));
 
   // The source's search pattern does not fit.
-  const std::string longSrc = base + std::string(kLimit - base.size(), 's');
+  const std::string longSrc = oneTooLong('s', "");
   EXPECT_EQ(tolvern::kCopyNoSearch, copyBetween(longSrc, des));
-  EXPECT_THAT(errors, HasSubstr(": path longer than 259 characters"));
+  EXPECT_THAT(errors, HasSubstr(tooLong));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -13,15 +15,20 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "AccessBlocker.h"
 #include "ChildProcess.h"
+#include "NeverAcceptingPipe.h"
 #include "PipeServer.h"
+#include "SmallFileSystem.h"
 #include "StandInClient.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 #include "TestPlatform.h"
 #include "TreeDiff.h"
+#include "platform/directory_entries.h"
 
 using namespace tolverntest;
 using testing::ElementsAre;
@@ -58,10 +65,14 @@ class UpdaterRun : public testing::Test {
     ASSERT_TRUE(server->waitUntilListening(kGenerousMs)) << readFile(record + ".stderr");
   }
 
-  // Starts the updater with args as its command line.
-  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args) {
+  // Starts the updater (program, as user when given) with args as its
+  // command line.
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& args,
+                                      const std::string& program = hostPath(TOLVERN_PROGRAM),
+                                      const std::string& user = std::string()) {
     ChildOptions options;
-    options.args = {hostPath(TOLVERN_PROGRAM)};
+    options.user = user;
+    options.args = {program};
     options.args.insert(options.args.end(), args.begin(), args.end());
     options.environment = {{tempDirectoryVariable(), clientTemp}};
     options.stdoutPath = temp.path("stdout");
@@ -70,8 +81,9 @@ class UpdaterRun : public testing::Test {
   }
 
   // Runs the updater to its end; its exit code.
-  int run(const std::vector<std::string>& args) {
-    auto updater = start(args);
+  int run(const std::vector<std::string>& args, const std::string& program = hostPath(TOLVERN_PROGRAM),
+          const std::string& user = std::string()) {
+    auto updater = start(args, program, user);
     int exitCode = -1;
     EXPECT_TRUE(updater->waitForExit(kGenerousMs, &exitCode)) << "the updater did not end";
     return exitCode;
@@ -79,24 +91,27 @@ class UpdaterRun : public testing::Test {
 
   std::vector<std::string> connections(std::size_t expected) { return server->connections(expected, kGenerousMs); }
 
-  // The updater's standard output, line ends as LF.
-  std::string output() {
-    std::string text = readFile(temp.path("stdout"));
+  // The updater's standard output and error, line ends as LF.
+  std::string output() { return textOf(temp.path("stdout")); }
+  std::string errorOutput() { return textOf(temp.path("stderr")); }
+  static std::string textOf(const std::string& path) {
+    std::string text = readFile(path);
     text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
     return text;
   }
 
   // What the client's program wrote when it ran (the number of arguments it
   // got), waiting up to waitMs for it; empty when it did not run.
-  std::string clientRan(unsigned waitMs) {
+  std::string clientRan(unsigned waitMs) { return programRan(clientProgram, waitMs); }
+  static std::string programRan(const std::string& program, unsigned waitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (std::chrono::steady_clock::now() < deadline) {
-      const std::string text = readFile(clientProgram + ".ran");
+      const std::string text = readFile(program + ".ran");
       if (!text.empty()) return text;
       // A file the client's program writes has no notification to wait on.
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return readFile(clientProgram + ".ran");
+    return readFile(program + ".ran");
   }
 
   TempDir temp;
@@ -130,6 +145,23 @@ TEST_F(UpdaterRun, EachReportIsAConnectionCarryingExactlyItsLine) {
   EXPECT_EQ(std::string::npos, received[0].find('\0'));
   EXPECT_EQ(kInit, received[0]);
   EXPECT_EQ(kComplete, received[1]);
+}
+
+// The updater runs elevated, and whoever made a pipe of the client's name
+// serves it: the server may learn who the updater is, never act as it.
+TEST_F(UpdaterRun, ThePipesServerCannotActAsTheUpdater) {
+  if (!isWindowsBuild()) GTEST_SKIP() << "a Unix-domain socket's server cannot act as its client";
+  constexpr int kIdentification = 1;  // SecurityIdentification
+  servePipe();
+  EXPECT_EQ(0, run({}));
+  EXPECT_THAT(connections(1), ElementsAre(kInit));
+  const std::vector<int> levels = server->impersonationLevels();
+  ASSERT_EQ(1u, levels.size());
+  if (!wineVersion().empty() && levels[0] != kIdentification) {
+    GTEST_SKIP() << "Wine " << wineVersion() << " gives the pipe's server the level " << levels[0]
+                 << " whatever the client's open asked for: it cannot show the level here";
+  }
+  EXPECT_EQ(kIdentification, levels[0]);
 }
 
 // Without both the program and the process name: the copy at once, no wait
@@ -241,20 +273,14 @@ TEST_F(UpdaterRun, NeverWritesOverItsSourceNorReadsWithoutEnd) {
        [&] { return std::vector<std::string>{src, joinPath(src, "resources/x")}; }, kError,
        "the destination lies inside the source tree",
        [&] { EXPECT_FALSE(exists(joinPath(src, "resources/x"))) << "nothing is made inside the source"; }},
-      {"a destination file that is a hard link to its source",
-       [&] {
-         makeDirectories(des);
-         return makeHardLink(joinPath(des, "client.bin"), clientBin) ? std::vector<std::string>{src, des}
-                                                                     : std::vector<std::string>{};
-       },
-       kError, "is the source file"},
+      // It holds the source's bytes already and is left as it is.
       {"a destination file that is a link to its source",
        [&] {
          makeDirectories(des);
          return makeFileLink(joinPath(des, "client.bin"), clientBin) ? std::vector<std::string>{src, des}
                                                                      : std::vector<std::string>{};
        },
-       kError, "is the source file"},
+       kComplete, ""},
       {"an empty source", [&] { return std::vector<std::string>{"", des}; }, kError, "empty source path",
        [&] { EXPECT_FALSE(exists(des)); }},
       // Where an empty destination would lead, the root, the source holds
@@ -274,7 +300,7 @@ TEST_F(UpdaterRun, NeverWritesOverItsSourceNorReadsWithoutEnd) {
          return makeFifo(joinPath(src, "resources/pipe")) ? std::vector<std::string>{src, des}
                                                           : std::vector<std::string>{};
        },
-       kComplete, "pipe: not a regular file, not copied",
+       kError, "pipe: not a regular file, not copied",
        [&] {
          EXPECT_EQ(readFile(clientBin), readFile(joinPath(des, "client.bin"))) << "the walk goes on";
          EXPECT_FALSE(exists(joinPath(des, "resources/pipe")));
@@ -313,6 +339,381 @@ TEST_F(UpdaterRun, NeverWritesOverItsSourceNorReadsWithoutEnd) {
     c.check();
     server.reset();
     std::filesystem::remove_all(temp.path("alias"));
+  }
+}
+
+// What a user of the updater meets when an update cannot be laid whole, and
+// on the trees and hosts that used to break it. Each failure anywhere in the
+// tree reaches the client as "updateError"; afterwards every destination file
+// holds its old content or its new one, never a part, and no temporary is
+// left; copies keep their source's permission bits less the umask (POSIX);
+// and the run ends whatever the client's pipe does. Per row: the reports, the
+// standard error text, and every file of both trees (size, hash, mode).
+class UpdateOutcome : public UpdaterRun {
+ protected:
+  // What a row makes before its run.
+  struct Prepared {
+    std::vector<std::string> args;
+    std::string skip;  // why the row cannot run here
+    std::string user;  // the updater runs as this user
+    std::string program = hostPath(TOLVERN_PROGRAM);
+    unsigned mask = 022;  // the umask of the run
+    bool servePipe = true;
+  };
+  static Prepared commandLine(std::vector<std::string> args) {
+    Prepared p;
+    p.args = std::move(args);
+    return p;
+  }
+  static Prepared skipped(const std::string& why) {
+    Prepared p;
+    p.skip = why;
+    return p;
+  }
+
+  struct Row {
+    const char* what;
+    std::function<Prepared()> prepare;
+    std::vector<std::string> reports;
+    std::function<std::string()> errors;  // standard error, exactly
+    // The destination expected from both trees as they were before the run.
+    std::function<TreeFiles(const TreeFiles& srcBefore, const TreeFiles& desBefore)> desAfter;
+    std::string output;  // standard output, exactly
+    std::function<void()> check = [] {};
+  };
+
+  bool hasModes() const { return permissionBits(temp.path()) >= 0; }
+
+  // desBefore with the source's files at paths laid over it, each with the
+  // source's mode less the run's umask.
+  TreeFiles laid(const TreeFiles& srcBefore, TreeFiles desBefore, const std::vector<std::string>& paths) const {
+    for (const std::string& path : paths) {
+      FileSummary file = srcBefore.at(path);
+      if (file.mode >= 0) file.mode &= ~static_cast<int>(mask) & 0777;
+      desBefore[path] = file;
+    }
+    return desBefore;
+  }
+  static std::vector<std::string> allOf(const TreeFiles& files) {
+    std::vector<std::string> paths;
+    for (const auto& entry : files) paths.push_back(entry.first);
+    return paths;
+  }
+  // The file the client's program writes when it runs without arguments.
+  FileSummary ranMarker() const { return summarize("0\n", hasModes() ? static_cast<int>(0666 & ~mask) : -1); }
+
+  // The names of dir's entries that the walk meets before name.
+  static std::vector<std::string> namesBefore(const std::string& dir, const std::string& name) {
+    std::vector<std::string> names;
+    for (const std::string& entry : searchOrder(dir)) {
+      if (entry == name) break;
+      names.push_back(entry);
+    }
+    return names;
+  }
+  static std::string perrorLine(const std::string& path, int posixError, int windowsError) {
+    return path + ": " + std::strerror(isWindowsBuild() ? windowsError : posixError) + "\n";
+  }
+  static std::string tooLongLine(const std::string& path) {
+    return path + ": path longer than " + std::to_string(platform::pathCapacity() - 1) + " characters\n";
+  }
+
+  void runRow(const Row& row) {
+    SCOPED_TRACE(row.what);
+    const Prepared prepared = row.prepare();
+    if (!prepared.skip.empty()) {
+      std::printf("[  SKIPPED ] %s: %s\n", row.what, prepared.skip.c_str());
+      RecordProperty(row.what, "skipped: " + prepared.skip);
+      return;
+    }
+    mask = prepared.mask;
+    const TreeFiles srcBefore = treeFiles(src);
+    const TreeFiles desBefore = treeFiles(des);
+    if (prepared.servePipe) {
+      servePipe();
+      // The updater may run as another user, who must be able to connect.
+      if (!prepared.user.empty()) {
+        std::filesystem::permissions(clientPipeNameFor(clientTemp), std::filesystem::perms::all);
+      }
+    }
+    const unsigned before = setCreationMask(prepared.mask);
+    const int exitCode = run(prepared.args, prepared.program, prepared.user);
+    setCreationMask(before);
+    EXPECT_EQ(0, exitCode);
+    if (prepared.servePipe) {
+      EXPECT_THAT(connections(row.reports.size()), testing::ElementsAreArray(row.reports));
+    }
+    row.check();
+    EXPECT_EQ(row.errors(), errorOutput());
+    EXPECT_EQ(row.output, output());
+    EXPECT_EQ(describe(srcBefore), describe(treeFiles(src))) << "the source afterwards";
+    EXPECT_EQ(describe(row.desAfter(srcBefore, desBefore)), describe(treeFiles(des))) << "the destination afterwards";
+  }
+
+  // Clears what a row left, for the next.
+  void endRow() {
+    server.reset();
+    blocker.reset();
+    smallFileSystem.reset();
+    for (const std::string& dir : {src, des, temp.path("outside")}) {
+      // Windows removes no read-only file.
+      std::error_code ignored;
+      for (std::filesystem::recursive_directory_iterator it(dir, ignored), end; !ignored && it != end;
+           it.increment(ignored)) {
+        std::error_code unchanged;
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                                     unchanged);
+      }
+      std::filesystem::remove_all(dir);
+    }
+  }
+
+  unsigned mask = 022;
+  std::unique_ptr<AccessBlocker> blocker;
+  std::unique_ptr<SmallFileSystem> smallFileSystem;
+  std::shared_ptr<NeverAcceptingPipe> neverAccepting;
+};
+
+TEST_F(UpdateOutcome, EveryFailureIsReportedAndNoFileIsLeftHalfWritten) {
+  const std::string unprivileged = runsAsRoot() ? "nobody" : "";
+  const std::string none = "NoSuchClient" + std::to_string(currentProcessId());
+  const std::string program = std::string("bin/client") + programSuffix();
+  auto noErrors = [] { return std::string(); };
+  auto everything = [&](const TreeFiles& s, const TreeFiles& d) { return laid(s, d, allOf(s)); };
+  // A destination at most this long leaves exactly room for "/" and name.
+  auto nearTheLimit = [&](std::size_t room) {
+    const std::size_t wanted = platform::pathCapacity() - 1 - room;
+    std::string dir = temp.path("long");
+    while (dir.size() + 1 + 200 + 1 < wanted) dir = joinPath(dir, std::string(200, 'l'));
+    makeDirectories(dir);
+    return joinPath(dir, std::string(wanted - dir.size() - 1, 'd'));
+  };
+  std::string longDes;
+  // A source tree of levels directories, each named by name(level), with a
+  // file at its top and one at its bottom whose destination path is at least
+  // atLeast bytes long and fits this system's paths.
+  auto deepTree = [&](int levels, const std::function<std::string(int)>& name, std::size_t atLeast) {
+    std::string relative;
+    for (int level = 0; level < levels; ++level) relative += (level ? "/" : "") + name(level);
+    relative += "/index.js";
+    const std::size_t length = joinPath(des, relative).size();
+    if (length < atLeast) return skipped("the path came out shorter than meant");
+    if (length >= platform::pathCapacity()) return skipped("longer than this system's paths");
+    writeFile(joinPath(src, relative), "deepest " + std::to_string(levels));
+    writeFile(joinPath(src, "top.js"), "top");
+    return commandLine({src, des});
+  };
+
+  const Row rows[] = {
+      {"a read-only file inside a sub-directory, the updater unprivileged",
+       [&] {
+         writeFile(joinPath(src, "top.txt"), "new top");
+         for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(joinPath(src, std::string("sub/") + name), name);
+         writeFile(joinPath(src, "other/x.txt"), "new x");
+         writeFile(joinPath(des, "sub/b.txt"), "old b");
+         if (!unprivileged.empty() && !handOver(des, unprivileged)) return skipped("cannot hand the tree over");
+         makeReadOnly(joinPath(des, "sub/b.txt"));
+         Prepared p;
+         p.args = {src, des};
+         p.user = unprivileged;
+         return p;
+       },
+       {kInit, kError}, [&] { return perrorLine(joinPath(des, "sub/b.txt"), EACCES, EACCES); },
+       [&](const TreeFiles& s, const TreeFiles& d) {
+         std::vector<std::string> copied = {"top.txt", "other/x.txt"};
+         for (const std::string& name : namesBefore(joinPath(src, "sub"), "b.txt")) copied.push_back("sub/" + name);
+         return laid(s, d, copied);
+       }},
+
+      {"the destination on a full file system",
+       [&] {
+         if (!runsAsRoot()) return skipped("mounting a small file system needs root");
+         writeFile(joinPath(src, program), patternBytes(3000000, 5));
+         std::filesystem::permissions(joinPath(src, program), std::filesystem::perms(0755));
+         writeFile(joinPath(src, "readme.txt"), "new readme");
+         makeDirectories(des);
+         smallFileSystem = std::make_unique<SmallFileSystem>(des, 1 << 20);
+         if (!smallFileSystem->mounted()) return skipped(smallFileSystem->reason());
+         makeDirectories(joinPath(des, "bin"));
+         std::filesystem::copy_file(hostPath(TOLVERN_MARKER_PROGRAM), joinPath(des, program));
+         writeFile(joinPath(des, "keep.txt"), "kept");
+         return commandLine({src, des, joinPath(des, program), none});
+       },
+       {kInit, kError}, noErrors,
+       [&](const TreeFiles& s, const TreeFiles& d) {
+         TreeFiles expected = laid(s, d, {"readme.txt"});
+         expected[program + ".ran"] = ranMarker();
+         return expected;
+       },
+       "", [&] { EXPECT_EQ("0\n", programRan(joinPath(des, program), kGenerousMs)) << "the old client runs"; }},
+
+      {"a file where the update has a directory",
+       [&] {
+         writeFile(joinPath(src, "top.txt"), "new top");
+         writeFile(joinPath(src, "sub/a.txt"), "a");
+         writeFile(joinPath(src, "sub/b.txt"), "b");
+         writeFile(joinPath(des, "sub"), "a file named sub");
+         return commandLine({src, des});
+       },
+       {kInit, kError},
+       [&] { return perrorLine(joinPath(des, "sub/" + searchOrder(joinPath(src, "sub")).front()), ENOTDIR, ENOENT); },
+       [&](const TreeFiles& s, const TreeFiles& d) { return laid(s, d, {"top.txt"}); }},
+
+      {"a destination file that is a link to a file outside the installation",
+       [&] {
+         writeFile(joinPath(src, "lib.txt"), "new lib");
+         writeFile(temp.path("outside/target.txt"), "outside");
+         makeDirectories(des);
+         if (!makeFileLink(joinPath(des, "lib.txt"), temp.path("outside/target.txt"))) {
+           return skipped("this system makes no file links");
+         }
+         return commandLine({src, des});
+       },
+       {kInit, kComplete}, noErrors, everything, "",
+       [&] { EXPECT_EQ("outside", readFile(temp.path("outside/target.txt"))) << "the link's target is not written"; }},
+
+      {"a destination file that is a hard link to its source",
+       [&] {
+         writeFile(joinPath(src, "client.bin"), patternBytes(3000, 1));
+         writeFile(joinPath(src, "other.txt"), "other");
+         makeDirectories(des);
+         if (!makeHardLink(joinPath(des, "client.bin"), joinPath(src, "client.bin"))) {
+           return skipped("this file system makes no hard links");
+         }
+         return commandLine({src, des});
+       },
+       {kInit, kComplete}, noErrors,
+       [&](const TreeFiles& s, const TreeFiles& d) {
+         TreeFiles expected = laid(s, d, {"other.txt"});
+         expected["client.bin"] = s.at("client.bin");  // the same file, left as it is
+         return expected;
+       }},
+
+      {"a destination file that cannot be replaced",
+       [&] {
+         if (!isWindowsBuild() && unprivileged.empty()) return skipped("needs root to run the updater as another user");
+         writeFile(joinPath(src, "top.txt"), "new top");
+         writeFile(joinPath(src, "sub/app.txt"), "new app");
+         makeDirectories(des);
+         if (!unprivileged.empty() && !handOver(des, unprivileged)) return skipped("cannot hand the tree over");
+         writeFile(joinPath(des, "sub/app.txt"), "old app");
+         blocker = std::make_unique<AccessBlocker>();
+         std::string why;
+         if (!blocker->denyReplace(joinPath(des, "sub/app.txt"), &why)) return skipped(why);
+         Prepared p;
+         p.args = {src, des};
+         p.user = unprivileged;
+         return p;
+       },
+       {kInit, kError}, [&] { return perrorLine(joinPath(des, "sub/app.txt"), EPERM, EACCES); },
+       [&](const TreeFiles& s, const TreeFiles& d) { return laid(s, d, {"top.txt"}); }},
+
+      {"the program and its files keep their permission bits",
+       [&] {
+         makeDirectories(joinPath(src, "bin"));
+         std::filesystem::copy_file(hostPath(TOLVERN_MARKER_PROGRAM), joinPath(src, program));
+         std::filesystem::permissions(joinPath(src, program), std::filesystem::perms(0755));
+         writeFile(joinPath(src, "secret.txt"), "secret");
+         std::filesystem::permissions(joinPath(src, "secret.txt"), std::filesystem::perms(0600));
+         writeFile(joinPath(src, "notes.txt"), "notes");
+         std::filesystem::permissions(joinPath(src, "notes.txt"), std::filesystem::perms(0644));
+         Prepared p;
+         p.args = {src, des, joinPath(des, program), none};
+         p.mask = 027;
+         return p;
+       },
+       {kInit, kComplete}, noErrors,
+       [&](const TreeFiles& s, const TreeFiles& d) {
+         TreeFiles expected = laid(s, d, allOf(s));
+         expected[program + ".ran"] = ranMarker();
+         return expected;
+       },
+       "", [&] { EXPECT_EQ("0\n", programRan(joinPath(des, program), kGenerousMs)) << "the new client runs"; }},
+
+      {"a program that cannot be started",
+       [&] {
+         if (!hasModes()) return skipped("no execute bit here");
+         writeFile(joinPath(src, program), "not a program");
+         std::filesystem::permissions(joinPath(src, program), std::filesystem::perms(0644));
+         return commandLine({src, des, joinPath(des, program), none});
+       },
+       {kInit, kComplete},
+       [&] { return joinPath(des, program) + ": cannot be started: " + std::strerror(EACCES) + "\n"; }, everything},
+
+      {"a 30-level node_modules path of over 400 bytes",
+       [&] {
+         return deepTree(
+             30,
+             [](int level) { return level == 0 ? "app" : level % 2 ? "node_modules" : "package-" + std::to_string(level) + "-core"; },
+             400);
+       },
+       {kInit, kComplete}, noErrors, everything},
+
+      {"a 200-level tree", [&] { return deepTree(200, [](int) { return std::string("d"); }, 0); }, {kInit, kComplete},
+       noErrors, everything},
+
+      {"a file and a directory whose paths do not fit",
+       [&] {
+         // The destination leaves room for "the-file" (and the temporary
+         // beside it, no longer), not for "sub/the-file" nor "sub-directory".
+         longDes = nearTheLimit(1 + std::string("the-file").size() + 1);
+         writeFile(joinPath(src, "the-file"), "fits");
+         writeFile(joinPath(src, "sub/the-file"), "does not fit");
+         writeFile(joinPath(src, "sub-directory/the-file"), "nor does this");
+         return commandLine({src, longDes});
+       },
+       {kInit, kError},
+       [&] {
+         std::string lines;
+         for (const std::string& name : searchOrder(src)) {
+           if (name == "sub") lines += tooLongLine(joinPath(longDes, "sub/the-file"));
+           if (name == "sub-directory") lines += tooLongLine(joinPath(longDes, "sub-directory"));
+         }
+         return lines;
+       },
+       [&](const TreeFiles& s, const TreeFiles&) {
+         const TreeFiles copied = laid(s, TreeFiles(), {"the-file"});
+         EXPECT_EQ(describe(copied), describe(treeFiles(longDes)));
+         return TreeFiles();  // des itself is not used
+       }},
+
+      {"the updater's own image name as the process to wait for",
+       [&] {
+         writeSource();
+         const std::string self = temp.path("Tlv" + std::to_string(currentProcessId()) + programSuffix());
+         std::filesystem::copy_file(hostPath(TOLVERN_PROGRAM), self);
+         Prepared p;
+         p.args = {src, des, clientProgram, "Tlv" + std::to_string(currentProcessId()) + programSuffix()};
+         p.program = self;
+         return p;
+       },
+       {kInit, kComplete}, noErrors,
+       [&](const TreeFiles& s, const TreeFiles& d) { return laid(s, d, allOf(s)); }, "",
+       [&] { EXPECT_EQ("0\n", clientRan(kGenerousMs)); }},
+
+      {"a pipe server that listens but never accepts",
+       [&] {
+         auto parked = std::make_shared<NeverAcceptingPipe>(clientPipeNameFor(clientTemp));
+         if (!parked->listening()) return skipped(parked->reason());
+         neverAccepting = parked;
+         writeSource();
+         Prepared p;
+         p.args = {src, des, clientProgram, none};
+         p.servePipe = false;
+         return p;
+       },
+       {}, noErrors, everything, "Open NamedPipe error!\nOpen NamedPipe error!\n",
+       [&] {
+         EXPECT_EQ("0\n", clientRan(kGenerousMs)) << "the flow goes on";
+         neverAccepting.reset();
+       }},
+  };
+  endRow();  // each row makes its own trees
+  for (const Row& row : rows) {
+    runRow(row);
+    std::filesystem::remove(clientProgram + ".ran");
+    endRow();
   }
 }
 

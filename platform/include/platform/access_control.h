@@ -19,7 +19,9 @@
 //     ACL as well (a default ACL that does not exist yet starts from the
 //     access ACL's owner, group and other entries).
 //   - An added grant for a user who already has an entry widens that entry.
-//   - The ACL mask is recomputed to cover every named entry.
+//   - The ACL mask is recomputed to cover every named entry, after every
+//     other entry the old mask limited has been cut down to what it had in
+//     effect: a grant changes the rights of the account it names alone.
 //   - setFileDacl's three grants: Local System is root (a named user entry for
 //     uid 0), the Administrators group is root's group (a named group entry
 //     for root's primary group), Authenticated Users is every other user (the

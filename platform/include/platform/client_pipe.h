@@ -15,13 +15,20 @@ const char16_t* pipeNamespacePrefix();
 // Owned by the thread that made it; not copyable.
 class ClientPipeConnection {
  public:
+  static constexpr unsigned kConnectTimeoutMs = 2000;
+
   // Opens a free instance of the pipe named name (NUL-terminated UTF-16).
   // A busy or missing pipe is neither waited for nor tried again: isOpen() is
   // then false.
   // Windows: CreateFileW with GENERIC_READ | GENERIC_WRITE, share mode 0, no
-  // security attributes, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, no template.
+  // security attributes, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL with
+  // SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, no template: the
+  // server, whoever made a pipe of that name, may learn who the caller is
+  // but cannot act as the caller.
   // POSIX: a stream socket connected to the path (UTF-8); a path longer than a
-  // socket address holds fails the open.
+  // socket address holds fails the open. A server whose queue of connections
+  // is full (it listens but does not accept) is waited for at most
+  // kConnectTimeoutMs, after which the open fails.
   explicit ClientPipeConnection(const char16_t* name);
   ~ClientPipeConnection();
   ClientPipeConnection(const ClientPipeConnection&) = delete;

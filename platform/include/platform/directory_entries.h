@@ -3,6 +3,7 @@
 // listing the entries of one directory, creating one directory level, and the
 // separator that joins paths. Paths are narrow texts in the ANSI code page
 // (UTF-8 on POSIX).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,10 @@ namespace platform {
 // The separator between a directory and an entry's name: '\\' on Windows,
 // '/' on POSIX.
 char pathSeparator();
+
+// The bytes a path buffer holds, its terminating NUL included: the system's
+// own limit on a path, MAX_PATH (260) on Windows, PATH_MAX (4096) on POSIX.
+std::size_t pathCapacity();
 
 // What follows a directory's path to make a search pattern matching every
 // entry of it: "\*.*" on Windows; "/" on POSIX, where the search is the

@@ -40,6 +40,7 @@ struct FileFacts {
   FileKind kind = FileKind::kUnknown;
   std::uint64_t volume = 0;  // POSIX: st_dev; Windows: the volume serial number
   std::uint64_t index = 0;   // POSIX: st_ino; Windows: the file index
+  unsigned permissions = 0;  // POSIX: the permission bits (st_mode & 0777); Windows: 0
 };
 
 // Looks at path without opening it for reading or writing.

@@ -5,6 +5,9 @@
 
 namespace platform {
 
+// The calling process's id (Windows: GetCurrentProcessId; POSIX: getpid).
+unsigned long currentProcessId();
+
 // One snapshot of all processes of the system, read one entry at a time.
 // Taken by the constructor, released by the destructor. Owned and read by one
 // thread; not copyable.
@@ -42,6 +45,10 @@ class ProcessSnapshot {
   // image name, NUL-terminated UTF-16, valid until the next call or the
   // snapshot's end. Null when a read fails, which ends the walk.
   const char16_t* nextImageName();
+
+  // The process id of the entry nextImageName() last gave (Windows:
+  // th32ProcessID; POSIX: its /proc entry's number); 0 before the first.
+  unsigned long processId() const;
 
  private:
   struct State;

@@ -68,7 +68,8 @@ int grantUser(const char16_t* path, uid_t uid, unsigned perms, bool inheritable)
   const std::string file = utf8FromUtf16(path);
   PosixAcl access = PosixAcl::readFrom(file.c_str(), ACL_TYPE_ACCESS);
   if (access.isNull()) return 0;
-  if (!access.grant(ACL_USER, uid, perms) || !access.complete()) return 0;
+  // Recomputing the mask for the grant must not widen what anyone else has.
+  if (!access.limitToEffectiveRights() || !access.grant(ACL_USER, uid, perms) || !access.complete()) return 0;
 
   struct stat st {};
   if (!inheritable || !isDirectory(file, &st)) return access.writeTo(file.c_str(), ACL_TYPE_ACCESS) ? 1 : 0;
@@ -79,7 +80,10 @@ int grantUser(const char16_t* path, uid_t uid, unsigned perms, bool inheritable)
   // entries, as setfacl does.
   PosixAcl defaults = previous.hasEntries() ? previous.duplicate()
                                             : PosixAcl::readFrom(file.c_str(), ACL_TYPE_ACCESS).baseEntries();
-  if (defaults.isNull() || !defaults.grant(ACL_USER, uid, perms) || !defaults.complete()) return 0;
+  if (defaults.isNull() || !defaults.limitToEffectiveRights() || !defaults.grant(ACL_USER, uid, perms) ||
+      !defaults.complete()) {
+    return 0;
+  }
   return writeBoth(file, access, defaults, previous) ? 1 : 0;
 }
 

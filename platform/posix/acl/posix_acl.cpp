@@ -95,6 +95,22 @@ bool PosixAcl::apply(acl_tag_t tag, id_t id, unsigned perms, bool widen) {
   return setPerms(entry, perms);
 }
 
+bool PosixAcl::limitToEffectiveRights() {
+  if (acl_ == nullptr) return false;
+  const acl_entry_t mask = findEntry(acl_, ACL_MASK, 0);
+  if (mask == nullptr) return true;
+  const unsigned allowed = permsOf(mask);
+  acl_entry_t entry;
+  for (int which = ACL_FIRST_ENTRY; acl_get_entry(acl_, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+    acl_tag_t tag;
+    if (acl_get_tag_type(entry, &tag) != 0) return false;
+    if (tag != ACL_USER && tag != ACL_GROUP_OBJ && tag != ACL_GROUP) continue;
+    const unsigned perms = permsOf(entry);
+    if ((perms & ~allowed) != 0 && !setPerms(entry, perms & allowed)) return false;
+  }
+  return true;
+}
+
 bool PosixAcl::complete() {
   if (acl_ == nullptr || acl_calc_mask(&acl_) != 0) return false;
   if (acl_valid(acl_) != 0) {

@@ -40,6 +40,12 @@ class PosixAcl {
   // Sets the entry's perms exactly, making it when there is none.
   bool set(acl_tag_t tag, id_t id, unsigned perms);
 
+  // Cuts every entry the mask limits (named users, the owning group, named
+  // groups) down to what the mask lets it have, so that recomputing the mask
+  // later widens none of them. Does nothing when there is no mask. False on
+  // failure.
+  bool limitToEffectiveRights();
+
   // Recomputes the mask over the named and group entries, then checks the
   // list is one POSIX accepts. False (errno EINVAL) when it is not.
   bool complete();

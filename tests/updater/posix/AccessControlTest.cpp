@@ -76,12 +76,35 @@ TEST_F(PosixAccessControl, GrantAccountAccessAddsAnAllGrantWithoutInheritance) {
   EXPECT_EQ("(none)", aclText(dir, ACL_TYPE_DEFAULT)) << "no inheritance";
 }
 
-TEST_F(PosixAccessControl, GrantWidensAnEntryTheUserHasAlready) {
-  acl_t start = acl_from_text(("u::rw-,u:" + id(nobody) + ":r--,g::r--,m::r--,o::---").c_str());
-  ASSERT_EQ(0, acl_set_file(file.c_str(), ACL_TYPE_ACCESS, start));
-  acl_free(start);
-  EXPECT_EQ(1, platform::grantAccountAccess(std::u16string(file.begin(), file.end()).c_str(), u"nobody"));
-  EXPECT_EQ("u::rw-,u:" + id(nobody) + ":rwx,g::r--,m::rwx,o::---", aclText(file, ACL_TYPE_ACCESS));
+// A grant to a file that has an ACL already: the named account's entry gets
+// all, and every other account keeps exactly the rights it had in effect,
+// though the mask is recomputed.
+TEST_F(PosixAccessControl, GrantChangesTheNamedAccountsRightsAlone) {
+  const uid_t daemon = uidOf("daemon");
+  if (daemon == static_cast<uid_t>(-1)) GTEST_SKIP() << "no local user \"daemon\" to grant to";
+  const std::string n = id(nobody);
+  const std::string d = id(daemon);
+  const struct {
+    const char* what;
+    std::string before;
+    const char16_t* account;
+    std::string after;
+  } cases[] = {
+      {"an entry the user has already widens", "u::rw-,u:" + n + ":r--,g::r--,m::r--,o::---", u"nobody",
+       "u::rw-,u:" + n + ":rwx,g::r--,m::rwx,o::---"},
+      {"other entries keep what the old mask let them have",
+       "u::rw-,u:" + n + ":rwx,g::rwx,g:" + n + ":rw-,m::r--,o::---", u"daemon",
+       "u::rw-,u:" + d + ":rwx,u:" + n + ":r--,g::r--,g:" + n + ":r--,m::rwx,o::---"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    acl_t start = acl_from_text(c.before.c_str());
+    ASSERT_NE(nullptr, start);
+    ASSERT_EQ(0, acl_set_file(file.c_str(), ACL_TYPE_ACCESS, start));
+    acl_free(start);
+    EXPECT_EQ(1, platform::grantAccountAccess(std::u16string(file.begin(), file.end()).c_str(), c.account));
+    EXPECT_EQ(c.after, aclText(file, ACL_TYPE_ACCESS));
+  }
 }
 
 TEST_F(PosixAccessControl, GrantInheritableAccessAlsoGrantsInTheDirectorysDefaultAcl) {

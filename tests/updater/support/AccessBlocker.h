@@ -22,6 +22,13 @@ class AccessBlocker {
   bool denyRead(const std::string& path, std::string* why);
   bool denyWrite(const std::string& path, std::string* why);
 
+  // The file at path can still be opened for writing, but it cannot be
+  // replaced by another file (renamed over). Windows: a handle held open that
+  // shares reading and writing but not deletion. POSIX: the file's mode is
+  // 0666 and its directory's 01777 (sticky), which stops only a user who
+  // owns neither (the updater run as another user, files owned by the test).
+  bool denyReplace(const std::string& path, std::string* why);
+
  private:
   struct State;
   std::unique_ptr<State> state_;

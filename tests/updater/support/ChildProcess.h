@@ -13,6 +13,9 @@ struct ChildOptions {
   std::vector<std::pair<std::string, std::string>> environment;  // set (or replaced) for the child
   std::string stdoutPath;  // empty: the null device
   std::string stderrPath;  // empty: the null device
+  // Empty: as the test. Else the local user the child runs as, with that
+  // user's own group and no others (POSIX, through setpriv; needs root).
+  std::string user;
 };
 
 class ChildProcess {

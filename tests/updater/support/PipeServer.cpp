@@ -72,6 +72,17 @@ std::vector<std::string> PipeServer::recorded() const {
   return result;
 }
 
+std::vector<int> PipeServer::impersonationLevels() const {
+  std::map<int, int> byIndex;
+  std::istringstream lines(readFile(recordFile_ + ".levels"));
+  int index = 0;
+  int level = 0;
+  while (lines >> index >> level) byIndex[index] = level;
+  std::vector<int> levels;
+  for (const auto& entry : byIndex) levels.push_back(entry.second);
+  return levels;
+}
+
 std::vector<std::string> PipeServer::connections(std::size_t count, unsigned timeoutMs, unsigned settleMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (recorded().size() < count && std::chrono::steady_clock::now() < deadline) sleepBriefly();

@@ -34,6 +34,11 @@ class PipeServer {
   // connection show.
   std::vector<std::string> connections(std::size_t count, unsigned timeoutMs, unsigned settleMs = 300);
 
+  // Per connection so far, how far the server could act as its client
+  // (Windows: the SECURITY_IMPERSONATION_LEVEL that ImpersonateNamedPipeClient
+  // gave, -1 none); empty where the server records none (POSIX).
+  std::vector<int> impersonationLevels() const;
+
  private:
   std::vector<std::string> recorded() const;
 

@@ -1,12 +1,14 @@
 #include "TestFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "TestPlatform.h"
 #include "platform/directory_entries.h"
 
 namespace fs = std::filesystem;
@@ -41,22 +43,41 @@ bool exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path, ignored));
 }
 
-std::string treeBytes(const std::string& dir) {
-  std::vector<std::string> files;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
-    if (fs::is_regular_file(it->symlink_status())) files.push_back(fs::relative(it->path(), dir).string());
-  }
-  std::sort(files.begin(), files.end());
-  std::string summary;
-  for (const std::string& file : files) {
-    const std::string bytes = readFile(joinPath(dir, file));
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    summary += file + ": " + std::to_string(bytes.size()) + " bytes, FNV-1a " + std::to_string(hash) + "\n";
-  }
+FileSummary summarize(const std::string& bytes, int mode) {
+  FileSummary summary;
+  summary.size = bytes.size();
+  summary.hash = 14695981039346656037ull;
+  for (unsigned char c : bytes) summary.hash = (summary.hash ^ c) * 1099511628211ull;
+  summary.mode = mode;
   return summary;
 }
+
+TreeFiles treeFiles(const std::string& dir) {
+  TreeFiles files;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    if (!fs::is_regular_file(it->symlink_status())) continue;
+    files[fs::relative(it->path(), dir).generic_string()] =
+        summarize(readFile(it->path().string()), permissionBits(it->path().string()));
+  }
+  return files;
+}
+
+std::string describe(const TreeFiles& files) {
+  std::string text;
+  for (const auto& [path, file] : files) {
+    text += path + ": " + std::to_string(file.size) + " bytes, FNV-1a " + std::to_string(file.hash);
+    if (file.mode >= 0) {
+      char mode[16];
+      std::snprintf(mode, sizeof(mode), ", mode %04o", static_cast<unsigned>(file.mode));
+      text += mode;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string treeBytes(const std::string& dir) { return describe(treeFiles(dir)); }
 
 std::string patternBytes(std::size_t length, unsigned seed) {
   std::string bytes(length, '\0');

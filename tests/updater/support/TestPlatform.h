@@ -15,6 +15,13 @@ std::string hostPath(const std::string& buildPath);
 // directory (TMPDIR; TMP on Windows, where GetTempPathW reads it first).
 const char* tempDirectoryVariable();
 
+// True in the Windows build, where the system names some failures
+// differently (an error number a test expects may differ).
+bool isWindowsBuild();
+
+// The version of Wine the test runs under; empty when it runs on no Wine.
+std::string wineVersion();
+
 // The file name suffix of programs ("" or ".exe").
 const char* programSuffix();
 
@@ -36,6 +43,27 @@ bool makeFileLink(const std::string& linkPath, const std::string& target);
 
 // Makes a FIFO at path. False where there are none (Windows).
 bool makeFifo(const std::string& path);
+
+// The permission bits of the file at path (st_mode & 07777); -1 where files
+// have none (Windows) or it cannot be looked at.
+int permissionBits(const std::string& path);
+
+// Sets the process's file creation mask (POSIX umask) and gives the one
+// before; does nothing and gives 0 where there is none (Windows).
+unsigned setCreationMask(unsigned mask);
+
+// Makes the file read-only: POSIX mode 0444; Windows the read-only
+// attribute.
+bool makeReadOnly(const std::string& path);
+
+// Whether the test runs with the rights to mount file systems and start
+// programs as another user (root on POSIX); never on Windows, where neither
+// is done.
+bool runsAsRoot();
+
+// Gives the tree at path, everything in it included, to the local user
+// (POSIX chown, as root). False where this cannot be done.
+bool handOver(const std::string& path, const std::string& user);
 
 // A device that reads without end (POSIX: /dev/zero); empty where a tree
 // cannot link to one.

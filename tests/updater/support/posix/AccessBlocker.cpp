@@ -68,6 +68,23 @@ struct AccessBlocker::State {
   }
 };
 
+bool AccessBlocker::denyReplace(const std::string& path, std::string* why) {
+  const std::string directory = path.substr(0, path.rfind('/'));
+  for (const std::string& p : {path, directory}) {
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+      *why = p + ": " + std::strerror(errno);
+      return false;
+    }
+    state_->modes.emplace_back(p, st.st_mode & 07777);
+  }
+  if (::chmod(path.c_str(), 0666) != 0 || ::chmod(directory.c_str(), 01777) != 0) {
+    *why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
 AccessBlocker::AccessBlocker() : state_(new State) {}
 
 AccessBlocker::~AccessBlocker() {

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -43,6 +44,12 @@ std::vector<char*> pointersTo(std::vector<std::string>& texts) {
 ChildProcess::ChildProcess(const ChildOptions& options) {
   if (options.args.empty()) return;
   std::vector<std::string> args = options.args;
+  if (!options.user.empty()) {
+    const passwd* account = ::getpwnam(options.user.c_str());
+    if (account == nullptr) return;
+    args.insert(args.begin(), {TOLVERN_SETPRIV_PROGRAM, "--reuid=" + std::to_string(account->pw_uid),
+                               "--regid=" + std::to_string(account->pw_gid), "--clear-groups", "--"});
+  }
   std::vector<std::string> environment = childEnvironment(options);
   std::vector<char*> argv = pointersTo(args);
   std::vector<char*> envp = pointersTo(environment);

@@ -21,6 +21,10 @@ struct AccessBlocker::State {
   }
 };
 
+bool AccessBlocker::denyReplace(const std::string& path, std::string* why) {
+  return state_->hold(path, FILE_SHARE_READ | FILE_SHARE_WRITE, why);
+}
+
 AccessBlocker::AccessBlocker() : state_(new State) {}
 
 AccessBlocker::~AccessBlocker() {

@@ -19,6 +19,15 @@ std::string hostPath(const std::string& buildPath) {
 
 const char* tempDirectoryVariable() { return "TMP"; }
 
+bool isWindowsBuild() { return true; }
+
+std::string wineVersion() {
+  using Version = const char* (*)();
+  const FARPROC entry = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
+  const auto version = reinterpret_cast<Version>(reinterpret_cast<void*>(entry));
+  return version != nullptr ? std::string(version()) : std::string();
+}
+
 const char* programSuffix() { return ".exe"; }
 
 void markHidden(const std::string& path) {
@@ -48,6 +57,19 @@ bool makeFileLink(const std::string& linkPath, const std::string& target) {
 }
 
 bool makeFifo(const std::string&) { return false; }
+
+int permissionBits(const std::string&) { return -1; }
+
+unsigned setCreationMask(unsigned) { return 0; }
+
+bool makeReadOnly(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && SetFileAttributesA(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+}
+
+bool runsAsRoot() { return false; }
+
+bool handOver(const std::string&, const std::string&) { return false; }
 
 std::string endlessDevice() { return std::string(); }
 
