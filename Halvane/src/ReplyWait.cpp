@@ -27,8 +27,7 @@ unsigned ReplyWait::expect(Request request, SessionKey session) {
   if (closing) return 0;
   awaited = request;
   awaitedSession = session;
-  if (++lastSerial == 0) ++lastSerial;  // 0 stands for no request
-  awaitedSerial = lastSerial;
+  if (++awaitedSerial == 0) ++awaitedSerial;  // 0 stands for no request
   // Under the lock, so that it can never undo close()'s signal.
   replyEvent.reset();
   return awaitedSerial;

@@ -72,8 +72,7 @@ class ReplyWait {
   int replyResult = 0;
   Request awaited = Request::kNone;
   SessionKey awaitedSession = nullptr;
-  unsigned awaitedSerial = 0;   // of the awaited request
-  unsigned lastSerial = 0;      // of the latest request
+  unsigned awaitedSerial = 0;   // of the latest request, awaited until answered
   unsigned answeredSerial = 0;  // of the latest request answered
   unsigned callers = 0;
   bool closing = false;

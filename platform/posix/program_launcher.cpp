@@ -11,6 +11,14 @@ namespace platform {
 
 namespace {
 
+// In a child, after fork: tells the caller why the program did not start.
+// Async-signal-safe.
+void reportStartError(int reportFd) {
+  const int error = errno;
+  ssize_t ignored = ::write(reportFd, &error, sizeof(error));
+  (void)ignored;
+}
+
 void waitForChild(pid_t child) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -43,16 +51,10 @@ bool openDetached(const char* path, std::string* why) {
     const pid_t program = ::fork();
     if (program == 0) {
       ::execv(path, argv);
-      const int error = errno;
-      ssize_t ignored = ::write(report[1], &error, sizeof(error));
-      (void)ignored;
+      reportStartError(report[1]);
       ::_exit(127);
     }
-    if (program < 0) {
-      const int error = errno;
-      ssize_t ignored = ::write(report[1], &error, sizeof(error));
-      (void)ignored;
-    }
+    if (program < 0) reportStartError(report[1]);
     ::_exit(program < 0 ? 1 : 0);
   }
   const int forkError = errno;

@@ -184,19 +184,27 @@ TEST_F(Mirroring, ProfileNumbersAreDecimalDigitsOnly) {
     const char* key;
     const char* text;
     bool loads;
-    std::uint32_t value;  // what the adapter gets when it loads
+    std::uint32_t ConfigView::*field;  // where the adapter gets it
+    std::uint32_t value;               // what it gets when the profile loads
   };
   const NumberCase cases[] = {
-      {"framerate", "-1", false, 0},         {"framerate", "-30", false, 0},  {"width", "-1920", false, 0},
-      {"framerate", "+30", false, 0},        {"framerate", "1e3", false, 0},  {"framerate", "0x1E", false, 0},
-      {"framerate", "4294967296", false, 0}, {"rf", "2 3", false, 0},         {"framerate", "030", true, 30},
-      {"height", "4294967295", true, 4294967295u},
+      {"framerate", "-1", false, &ConfigView::framerate, 0},
+      {"framerate", "-30", false, &ConfigView::framerate, 0},
+      {"width", "-1920", false, &ConfigView::width, 0},
+      {"framerate", "+30", false, &ConfigView::framerate, 0},
+      {"framerate", "1e3", false, &ConfigView::framerate, 0},
+      {"framerate", "0x1E", false, &ConfigView::framerate, 0},
+      {"framerate", "4294967296", false, &ConfigView::framerate, 0},
+      {"rf", "2 3", false, &ConfigView::rf, 0},
+      {"framerate", "030", true, &ConfigView::framerate, 30},
+      {"height", "4294967295", true, &ConfigView::height, 4294967295u},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.text);
     std::string file = "[General]\nframerate=30\npreset=fast\nrf=23\nmaxbitrate=4000\nwidth=1920\nheight=1080\n";
-    std::string line = std::string(c.key) + "=";
-    file.replace(file.find(line), file.find('\n', file.find(line)) - file.find(line), line + c.text);
+    const std::string line = std::string(c.key) + "=";
+    const std::size_t at = file.find(line);
+    file.replace(at, file.find('\n', at) - at, line + c.text);
     cwd.write("VexoClient.ini", file);
     std::size_t loadsBefore = adapterCalls("setMediaConfig");
     if (!c.loads) {
@@ -210,9 +218,7 @@ TEST_F(Mirroring, ProfileNumbersAreDecimalDigitsOnly) {
       continue;
     }
     ASSERT_EQ(0, controller->setMirrorMode(MIRROR_MODE_GENERAL));
-    ConfigView v = view(adapter().config);
-    std::uint32_t got = std::string(c.key) == "framerate" ? v.framerate : std::string(c.key) == "height" ? v.height : 0;
-    EXPECT_EQ(c.value, got);
+    EXPECT_EQ(c.value, view(adapter().config).*c.field);
   }
 }
 
